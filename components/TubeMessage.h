@@ -13,4 +13,9 @@ float readFloatAt(const unsigned char* bytes);
 // Number of whole floats in a message of byteSize bytes (the remainder is dropped).
 inline int tubeFloatCount(int byteSize) { return byteSize / tubeFloatSize; }
 
+// An inertial reading (x, y, z): true, with the three floats widened, when the
+// message holds exactly three whole floats (12 to 15 bytes; bytes after the
+// twelfth are ignored); false otherwise, values untouched.
+bool readVector3Message(const unsigned char* message, int byteSize, double values[3]);
+
 }  // namespace quillon
