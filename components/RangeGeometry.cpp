@@ -1,0 +1,78 @@
+#include "components/RangeGeometry.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "components/TubeMessage.h"
+
+namespace quillon {
+
+int scanPointCount(int byteLength) {
+  if (byteLength <= 0) {
+    return 0;
+  }
+  return tubeFloatCount(byteLength) / 3;
+}
+
+PlanarPoint scanPointAt(const unsigned char* message, int i) {
+  const unsigned char* point = message + static_cast<long>(i) * 3 * tubeFloatSize;
+  return PlanarPoint{readFloatAt(point), readFloatAt(point + tubeFloatSize)};
+}
+
+float bearing(float x, float y) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+
+float distance(float x, float y) {
+  const float squared = y * y + x * x;
+  return static_cast<float>(std::sqrt(static_cast<double>(squared)));
+}
+
+void processScan(const unsigned char* message, int n, double maxRange, double* ranges, ScanAngles& angles) {
+  const bool open = angles.maxAngle == angles.minAngle;
+  float previousBearing = 0.0f;
+  bool previousValid = false;
+  for (int i = 0; i < n; ++i) {
+    const PlanarPoint p = scanPointAt(message, i);
+    const float b = bearing(p.x, p.y);
+    const float d = distance(p.x, p.y);
+    const bool valid = !(d < minValidDistance);
+    ranges[i] = d > maxRange ? maxRange : static_cast<double>(d);
+    if (open) {
+      if (previousValid && valid) {
+        angles.angularRes = b - previousBearing;
+      }
+      previousBearing = b;
+      previousValid = valid;
+    }
+  }
+  if (open) {
+    const double w = static_cast<double>(n - 1) * angles.angularRes;
+    angles.maxAngle = w * 0.5;
+    angles.minAngle = w * -0.5;
+  }
+}
+
+int parseGeometryOffset(const std::string& text, float values[6]) {
+  int count = 0;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    std::string::size_type end = text.find(',', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::istringstream item(text.substr(start, end - start));
+    float value = 0.0f;
+    if (!(item >> value)) {
+      value = 0.0f;
+    }
+    if (count < 6) {
+      values[count] = value;
+    }
+    ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+}  // namespace quillon
