@@ -1,0 +1,75 @@
+// -*- C++ -*-
+// Type-independent part of an input data port: the connection protocol of
+// the provider side (InPortCdr servants) and the ring buffer shared by all
+// connections of the port.
+#ifndef RTC_INPORTBASE_H
+#define RTC_INPORTBASE_H
+
+#include <rtm/PortBase.h>
+#include <rtm/DataPortStatus.h>
+#include <rtm/RingBuffer.h>
+#include <rtm/CdrBuffer.h>
+
+#include <string>
+#include <vector>
+
+namespace RTC
+{
+  class InPortCorbaCdrProvider;
+
+  class InPortBase : public PortBase
+  {
+  public:
+    InPortBase(const char* name, const char* data_type);
+    virtual ~InPortBase();
+
+    // Applies the port's configuration node (port.inport.<name>).
+    virtual void init(coil::Properties& prop);
+    virtual bool read() = 0;
+
+    coil::Properties& properties();
+    virtual void activateInterfaces();
+    virtual void deactivateInterfaces();
+
+    // Adds the serializer endian key before the common protocol runs.
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
+
+    // Number of live connections.
+    size_t connectorCount() const;
+
+    // Called by the InPortCdr servants.
+    DataPortStatus::Enum putCdr(const OpenRTM::CdrData& data,
+                                const std::string& connectorId);
+
+  protected:
+    virtual ReturnCode_t publishInterfaces(ConnectorProfile& connector_profile);
+    virtual ReturnCode_t subscribeInterfaces(const ConnectorProfile& connector_profile);
+    virtual void unsubscribeInterfaces(const ConnectorProfile& connector_profile);
+
+    // Unread samples in the shared buffer (0 without connections).
+    size_t readableSamples() const;
+    // Takes the next sample (or the read-back one) from the shared buffer.
+    BufferStatus::Enum readSample(CdrSample& sample);
+
+    coil::Properties m_properties;
+    CdrRingBuffer m_buffer;
+
+  private:
+    struct Connection
+    {
+      std::string id;
+      InPortCorbaCdrProvider* servant;     // owned by the POA once active
+      PortableServer::ObjectId_var oid;
+      bool littleEndian;
+      bool subscribed;
+    };
+    Connection* findConnection(const std::string& id);
+    void releaseConnection(Connection& connection);
+
+    std::vector<Connection*> m_connections;
+    mutable std::mutex m_connectionsMutex;
+  };
+}
+
+#endif // RTC_INPORTBASE_H

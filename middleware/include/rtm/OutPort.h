@@ -1,0 +1,75 @@
+// -*- C++ -*-
+// Typed output data port.
+#ifndef RTC_OUTPORT_H
+#define RTC_OUTPORT_H
+
+#include <rtm/OutPortBase.h>
+#include <rtm/PortCallback.h>
+#include <rtm/DataTypeInfo.h>
+#include <rtm/CdrBuffer.h>
+
+#include <sys/time.h>
+
+namespace RTC
+{
+  template <class DataType>
+  class OutPort : public OutPortBase
+  {
+  public:
+    OutPort(const char* name, DataType& value)
+      : OutPortBase(name, ::quillon::repositoryId<DataType>().c_str()),
+        m_value(value), m_onWrite(0), m_onWriteConvert(0)
+    {
+      addProperty("dataport.data_value", value);
+    }
+    virtual ~OutPort() {}
+
+    // Keeps value as the port's dataport.data_value and sends it on every
+    // connection; false without connections or when any connection failed.
+    virtual bool write(DataType& value)
+    {
+      if (m_onWrite != 0)
+        {
+          (*m_onWrite)(value);
+        }
+      updateProperty("dataport.data_value", value);
+      std::lock_guard<std::mutex> guard(m_writeMutex);
+      if (m_onWriteConvert != 0)
+        {
+          ::quillon::cdrMarshal((*m_onWriteConvert)(value), m_cdr);
+        }
+      else
+        {
+          ::quillon::cdrMarshal(value, m_cdr);
+        }
+      return writeCdr();
+    }
+
+    bool write() { return write(m_value); }
+
+    bool operator<<(DataType& value) { return write(value); }
+
+    void setOnWrite(OnWrite<DataType>* on_write) { m_onWrite = on_write; }
+    void setOnWriteConvert(OnWriteConvert<DataType>* on_wconvert)
+    {
+      m_onWriteConvert = on_wconvert;
+    }
+
+  private:
+    DataType& m_value;
+    OnWrite<DataType>* m_onWrite;
+    OnWriteConvert<DataType>* m_onWriteConvert;
+  };
+}
+
+// Stamps data.tm with the current wall-clock time.
+template <class DataType>
+void setTimestamp(DataType& data)
+{
+  struct timeval now;
+  gettimeofday(&now, 0);
+  data.tm.sec = static_cast<CORBA::ULong>(now.tv_sec);
+  data.tm.nsec = static_cast<CORBA::ULong>(now.tv_usec) * 1000;
+}
+
+#endif // RTC_OUTPORT_H

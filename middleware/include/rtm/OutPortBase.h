@@ -1,0 +1,66 @@
+// -*- C++ -*-
+// Type-independent part of an output data port: the consumer side of the
+// connection protocol and the connectors with their publishers.
+#ifndef RTC_OUTPORTBASE_H
+#define RTC_OUTPORTBASE_H
+
+#include <rtm/PortBase.h>
+#include <rtm/DataPortStatus.h>
+#include <omniORB4/cdrStream.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RTC
+{
+  class OutPortConnector;
+
+  class OutPortBase : public PortBase
+  {
+  public:
+    OutPortBase(const char* name, const char* data_type);
+    virtual ~OutPortBase();
+
+    // Applies the port's configuration node (port.outport.<name>).
+    virtual void init(coil::Properties& prop);
+
+    coil::Properties& properties();
+    // Publisher threads push only while the owning component is active.
+    virtual void activateInterfaces();
+    virtual void deactivateInterfaces();
+
+    // Adds the serializer endian key before the common protocol runs.
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
+
+    size_t connectorCount() const;
+    // Per-connector results of the last write, in connector order.
+    std::vector<DataPortStatus::Enum> getStatusList() const;
+
+  protected:
+    virtual ReturnCode_t publishInterfaces(ConnectorProfile& connector_profile);
+    virtual ReturnCode_t subscribeInterfaces(const ConnectorProfile& connector_profile);
+    virtual void unsubscribeInterfaces(const ConnectorProfile& connector_profile);
+
+    // Hands the sample marshalled in m_cdr to every connector. False if there
+    // is no connector or any connector failed; lost connections are dropped.
+    // Callers hold m_writeMutex.
+    bool writeCdr();
+
+    coil::Properties m_properties;
+    cdrMemoryStream m_cdr;
+    std::mutex m_writeMutex;
+
+  private:
+    typedef std::shared_ptr<OutPortConnector> ConnectorPtr;
+    std::vector<ConnectorPtr> m_connectors;
+    mutable std::mutex m_connectorsMutex;
+    std::vector<ConnectorPtr> m_sending;           // used by writeCdr only
+    std::vector<DataPortStatus::Enum> m_status;
+    std::vector<std::string> m_lost;
+    bool m_active;
+  };
+}
+
+#endif // RTC_OUTPORTBASE_H
