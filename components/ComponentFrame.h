@@ -42,6 +42,32 @@ namespace quillon {
 // text holds no number.
 int readInnerHandle(const coil::Properties& properties, const char* key);
 
+// Runs a callback body; an exception never leaves the callback, it becomes
+// RTC_ERROR.
+template <class Body>
+RTC::ReturnCode_t guardedCallback(Body body) {
+  try {
+    return body();
+  } catch (...) {
+    return RTC::RTC_ERROR;
+  }
+}
+
+// A buffer the host handed out, released with simReleaseBuffer when the
+// holder goes out of scope (whatever path leaves it).
+class HostBuffer {
+ public:
+  explicit HostBuffer(char* buffer) : buffer_(buffer) {}
+  ~HostBuffer();
+  HostBuffer(const HostBuffer&) = delete;
+  HostBuffer& operator=(const HostBuffer&) = delete;
+  char* get() const { return buffer_; }
+  const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(buffer_); }
+
+ private:
+  char* buffer_;
+};
+
 // Registers a component type with the manager under its profile table
 // (pairs of key and value closed by an empty key). Nothing escapes.
 template <class Component>

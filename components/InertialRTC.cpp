@@ -1,0 +1,88 @@
+#include "components/InertialRTC.h"
+
+#include <iostream>
+
+#include "components/AccelerometerRTC.h"
+#include "components/ComponentFrame.h"
+#include "components/GyroRTC.h"
+#include "components/TubeMessage.h"
+#include "plugin/HostApi.h"
+
+static const char* accelerometerrtc_spec[] = {
+    QUILLON_COMMON_PROFILE_ROWS("AccelerometerRTC"),
+    "conf.__widget__.objectName", "text",
+    "",
+};
+
+static const char* gyrortc_spec[] = {
+    QUILLON_COMMON_PROFILE_ROWS("GyroRTC"),
+    "conf.__widget__.objectName", "text",
+    "",
+};
+
+template <class Kind>
+InertialRTC<Kind>::InertialRTC(RTC::Manager* manager)
+    : RTC::DataFlowComponentBase(manager), sampleOut(Kind::portName(), sample), tubeHandle(-1) {}
+
+template <class Kind>
+InertialRTC<Kind>::~InertialRTC() {}
+
+template <class Kind>
+RTC::ReturnCode_t InertialRTC<Kind>::onInitialize() {
+  return quillon::guardedCallback([&] {
+    this->addOutPort(Kind::portName(), sampleOut);
+    this->bindParameter("objectName", objectName, "none");
+    std::cout << Kind::initializingText() << this->getProperties().getProperty("conf.default.objectName")
+              << std::endl;
+    tubeHandle = quillon::readInnerHandle(this->getProperties(), "conf.__innerparam.tubeHandle");
+    std::cout << " -- TubeHandle = " << tubeHandle << std::endl;
+    return RTC::RTC_OK;
+  });
+}
+
+template <class Kind>
+RTC::ReturnCode_t InertialRTC<Kind>::onFinalize() {
+  return RTC::RTC_OK;
+}
+
+template <class Kind>
+RTC::ReturnCode_t InertialRTC<Kind>::onActivated(RTC::UniqueId) {
+  return quillon::guardedCallback([&] {
+    std::cout << Kind::activatingText() << objectName << std::endl;
+    return RTC::RTC_OK;
+  });
+}
+
+template <class Kind>
+RTC::ReturnCode_t InertialRTC<Kind>::onDeactivated(RTC::UniqueId) {
+  return RTC::RTC_OK;
+}
+
+template <class Kind>
+RTC::ReturnCode_t InertialRTC<Kind>::onExecute(RTC::UniqueId) {
+  return quillon::guardedCallback([&] {
+    if (tubeHandle < 0) return RTC::RTC_OK;
+    int size = 0;
+    // Released on every way out, after the sample has been written.
+    const quillon::HostBuffer message(simTubeRead(tubeHandle, &size));
+    if (message.get() == 0) return RTC::RTC_OK;
+    double values[3];
+    if (!quillon::readVector3Message(message.bytes(), size, values)) {
+      std::cout << Kind::sizeErrorText() << quillon::tubeFloatCount(size) << "!=3)" << std::endl;
+      return RTC::RTC_OK;
+    }
+    sample.tm = simulationTimeStamp();
+    Kind::store(sample, values);
+    sampleOut.write();
+    return RTC::RTC_OK;
+  });
+}
+
+template class InertialRTC<AccelerometerKind>;
+template class InertialRTC<GyroKind>;
+
+void AccelerometerRTCInit(RTC::Manager* manager) {
+  quillon::registerComponentType<AccelerometerRTC>(manager, accelerometerrtc_spec);
+}
+
+void GyroRTCInit(RTC::Manager* manager) { quillon::registerComponentType<GyroRTC>(manager, gyrortc_spec); }

@@ -1,0 +1,31 @@
+#pragma once
+// Publishes the world pose of one scene object on "pose", once per execution.
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/Manager.h>
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/DataOutPort.h>
+
+#include <string>
+
+#include "plugin/Export.h"
+
+class ObjectRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit ObjectRTC(RTC::Manager* manager);
+  virtual ~ObjectRTC();
+
+  virtual RTC::ReturnCode_t onInitialize();
+  virtual RTC::ReturnCode_t onFinalize();
+  virtual RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id);
+  virtual RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id);
+  virtual RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id);
+
+ private:
+  std::string objectName;
+  RTC::TimedPose3D pose;
+  RTC::OutPort<RTC::TimedPose3D> poseOut;
+  int objectHandle;
+};
+
+QUILLON_EXPORT void ObjectRTCInit(RTC::Manager* manager);

@@ -1,0 +1,62 @@
+#pragma once
+// Drives the joints of one robot model from three input ports and publishes
+// their positions, estimated velocities and forces on three output ports.
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/Manager.h>
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/DataInPort.h>
+#include <rtm/DataOutPort.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "plugin/Export.h"
+
+class RobotRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit RobotRTC(RTC::Manager* manager);
+  virtual ~RobotRTC();
+
+  virtual RTC::ReturnCode_t onInitialize();
+  virtual RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id);
+  virtual RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id);
+  virtual RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id);
+
+ private:
+  typedef int (*JointSetter)(int handle, float value);
+
+  // Sends element i of the sequence read to controlledHandles[i]; false (with
+  // the mismatch lines printed) when its length is not the number of driven joints.
+  bool sendTargets(const RTC::TimedDoubleSeq& targets, JointSetter setter);
+  // Resolves the items of a joint list into handles; false (with its line)
+  // at the first name the model does not have.
+  bool resolveJoints(const std::string& list, std::vector<int>& handles);
+
+  std::string objectName;
+  std::string controlledJointNames;
+  std::string observedJointNames;
+  RTC::TimedDoubleSeq targetForce;
+  RTC::InPort<RTC::TimedDoubleSeq> targetForceIn;
+  RTC::TimedDoubleSeq targetVelocity;
+  RTC::InPort<RTC::TimedDoubleSeq> targetVelocityIn;
+  RTC::TimedDoubleSeq targetPosition;
+  RTC::InPort<RTC::TimedDoubleSeq> targetPositionIn;
+  RTC::TimedDoubleSeq currentForce;
+  RTC::OutPort<RTC::TimedDoubleSeq> currentForceOut;
+  RTC::TimedDoubleSeq currentVelocity;
+  RTC::OutPort<RTC::TimedDoubleSeq> currentVelocityOut;
+  RTC::TimedDoubleSeq currentPosition;
+  RTC::OutPort<RTC::TimedDoubleSeq> currentPositionOut;
+  std::map<std::string, int> jointHandleByName;
+  std::vector<int> controlledHandles;
+  std::vector<int> observedHandles;
+  // How many leading elements of currentPosition hold a position read from
+  // the host; the others (added by a lengthening activation) have no previous
+  // position, so their first velocity is 0.
+  std::size_t knownPositions;
+};
+
+QUILLON_EXPORT void RobotRTCInit(RTC::Manager* manager);
