@@ -1,0 +1,381 @@
+#include <rtm/CorbaNaming.h>
+
+#include <cstring>
+#include <new>
+
+namespace RTC
+{
+  CorbaNaming::CorbaNaming(CORBA::ORB_ptr orb)
+    : m_varORB(orb), m_nameServer(""),
+      m_rootContext(CosNaming::NamingContextExt::_nil())
+  {
+  }
+
+  CorbaNaming::CorbaNaming(CORBA::ORB_ptr orb, const char* name_server)
+    : m_varORB(CORBA::ORB::_duplicate(orb)), m_nameServer(""),
+      m_rootContext(CosNaming::NamingContextExt::_nil())
+  {
+    try
+      {
+        init(name_server);
+      }
+    catch (...)
+      {
+        throw std::bad_alloc();
+      }
+  }
+
+  CorbaNaming::~CorbaNaming(void)
+  {
+  }
+
+  void CorbaNaming::init(const char* name_server)
+  {
+    m_nameServer = "corbaloc::";
+    m_nameServer += name_server;
+    m_nameServer += "/NameService";
+    CORBA::Object_var obj = m_varORB->string_to_object(m_nameServer.c_str());
+    m_rootContext = CosNaming::NamingContextExt::_narrow(obj);
+    if (CORBA::is_nil(m_rootContext)) { throw std::bad_alloc(); }
+  }
+
+  bool CorbaNaming::isAlive()
+  {
+    if (CORBA::is_nil(m_rootContext)) { return false; }
+    try
+      {
+        return !m_rootContext->_non_existent();
+      }
+    catch (...)
+      {
+        return false;
+      }
+  }
+
+  void CorbaNaming::bindOne(BindKind kind, CosNaming::NamingContext_ptr context,
+                            const CosNaming::Name& name, CORBA::Object_ptr obj)
+  {
+    switch (kind)
+      {
+      case BIND_OBJECT:
+        context->bind(name, obj);
+        break;
+      case REBIND_OBJECT:
+        context->rebind(name, obj);
+        break;
+      case BIND_CONTEXT:
+        {
+          CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(obj);
+          context->bind_context(name, nc);
+        }
+        break;
+      case REBIND_CONTEXT:
+        {
+          CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(obj);
+          context->rebind_context(name, nc);
+        }
+        break;
+      }
+  }
+
+  void CorbaNaming::bindAny(BindKind kind, const CosNaming::Name& name,
+                            CORBA::Object_ptr obj, bool force)
+  {
+    try
+      {
+        bindOne(kind, m_rootContext, name, obj);
+      }
+    catch (NotFound&)
+      {
+        if (!force) { throw; }
+        bindWalk(kind, m_rootContext, name, obj);
+      }
+    catch (CannotProceed& e)
+      {
+        if (!force) { throw; }
+        bindWalk(kind, e.cxt, e.rest_of_name, obj);
+      }
+  }
+
+  void CorbaNaming::bindWalk(BindKind kind, CosNaming::NamingContext_ptr context,
+                             const CosNaming::Name& name, CORBA::Object_ptr obj)
+  {
+    CORBA::ULong len = name.length();
+    if (len == 0) { throw InvalidName(); }
+    CosNaming::NamingContext_var cxt = CosNaming::NamingContext::_duplicate(context);
+    for (CORBA::ULong i = 0; i + 1 < len; ++i)
+      {
+        cxt = bindOrResolveContext(cxt, subName(name, static_cast<CORBA::Long>(i),
+                                                static_cast<CORBA::Long>(i)));
+        if (CORBA::is_nil(cxt))
+          {
+            throw CannotProceed(context, subName(name, static_cast<CORBA::Long>(i)));
+          }
+      }
+    bindOne(kind, cxt, subName(name, static_cast<CORBA::Long>(len - 1),
+                               static_cast<CORBA::Long>(len - 1)), obj);
+  }
+
+  CosNaming::NamingContext_ptr
+  CorbaNaming::bindOrResolveContext(CosNaming::NamingContext_ptr context,
+                                    const CosNaming::Name& name)
+  {
+    try
+      {
+        return context->bind_new_context(name);
+      }
+    catch (AlreadyBound&)
+      {
+        CORBA::Object_var obj = context->resolve(name);
+        return CosNaming::NamingContextExt::_narrow(obj);
+      }
+  }
+
+  void CorbaNaming::bind(const CosNaming::Name& name, CORBA::Object_ptr obj, const bool force)
+  {
+    bindAny(BIND_OBJECT, name, obj, force);
+  }
+
+  void CorbaNaming::bindByString(const char* string_name, CORBA::Object_ptr obj,
+                                 const bool force)
+  {
+    bind(toName(string_name), obj, force);
+  }
+
+  void CorbaNaming::bindRecursive(CosNaming::NamingContext_ptr context,
+                                  const CosNaming::Name& name, CORBA::Object_ptr obj)
+  {
+    bindWalk(BIND_OBJECT, context, name, obj);
+  }
+
+  void CorbaNaming::rebind(const CosNaming::Name& name, CORBA::Object_ptr obj,
+                           const bool force)
+  {
+    bindAny(REBIND_OBJECT, name, obj, force);
+  }
+
+  void CorbaNaming::rebindByString(const char* string_name, CORBA::Object_ptr obj,
+                                   const bool force)
+  {
+    rebind(toName(string_name), obj, force);
+  }
+
+  void CorbaNaming::rebindRecursive(CosNaming::NamingContext_ptr context,
+                                    const CosNaming::Name& name, CORBA::Object_ptr obj)
+  {
+    bindWalk(REBIND_OBJECT, context, name, obj);
+  }
+
+  void CorbaNaming::bindContext(const CosNaming::Name& name,
+                                CosNaming::NamingContext_ptr name_cxt, const bool force)
+  {
+    bindAny(BIND_CONTEXT, name, name_cxt, force);
+  }
+
+  void CorbaNaming::bindContext(const char* string_name,
+                                CosNaming::NamingContext_ptr name_cxt, const bool force)
+  {
+    bindContext(toName(string_name), name_cxt, force);
+  }
+
+  void CorbaNaming::rebindContext(const CosNaming::Name& name,
+                                  CosNaming::NamingContext_ptr name_cxt, const bool force)
+  {
+    bindAny(REBIND_CONTEXT, name, name_cxt, force);
+  }
+
+  void CorbaNaming::rebindContext(const char* string_name,
+                                  CosNaming::NamingContext_ptr name_cxt, const bool force)
+  {
+    rebindContext(toName(string_name), name_cxt, force);
+  }
+
+  CORBA::Object_ptr CorbaNaming::resolve(const CosNaming::Name& name)
+  {
+    return m_rootContext->resolve(name);
+  }
+
+  CORBA::Object_ptr CorbaNaming::resolve(const char* string_name)
+  {
+    return resolve(toName(string_name));
+  }
+
+  void CorbaNaming::unbind(const CosNaming::Name& name)
+  {
+    m_rootContext->unbind(name);
+  }
+
+  void CorbaNaming::unbind(const char* string_name)
+  {
+    unbind(toName(string_name));
+  }
+
+  CosNaming::NamingContext_ptr CorbaNaming::newContext()
+  {
+    return m_rootContext->new_context();
+  }
+
+  CosNaming::NamingContext_ptr CorbaNaming::bindNewContext(const CosNaming::Name& name,
+                                                           bool force)
+  {
+    try
+      {
+        return m_rootContext->bind_new_context(name);
+      }
+    catch (NotFound&)
+      {
+        if (!force) { throw; }
+        CosNaming::NamingContext_var cxt = newContext();
+        bindWalk(BIND_CONTEXT, m_rootContext, name, cxt);
+        return cxt._retn();
+      }
+    catch (CannotProceed& e)
+      {
+        if (!force) { throw; }
+        CosNaming::NamingContext_var cxt = newContext();
+        bindWalk(BIND_CONTEXT, e.cxt, e.rest_of_name, cxt);
+        return cxt._retn();
+      }
+  }
+
+  CosNaming::NamingContext_ptr CorbaNaming::bindNewContext(const char* string_name,
+                                                           bool force)
+  {
+    return bindNewContext(toName(string_name), force);
+  }
+
+  void CorbaNaming::destroy(CosNaming::NamingContext_ptr context)
+  {
+    context->destroy();
+  }
+
+  void CorbaNaming::list(CosNaming::NamingContext_ptr name_cxt, CORBA::ULong how_many,
+                         CosNaming::BindingList_var& bl, CosNaming::BindingIterator_var& bi)
+  {
+    name_cxt->list(how_many, bl.out(), bi.out());
+  }
+
+  namespace
+  {
+    void appendEscaped(std::string& out, const char* text)
+    {
+      for (; *text != '\0'; ++text)
+        {
+          if (*text == '/' || *text == '.' || *text == '\\') { out += '\\'; }
+          out += *text;
+        }
+    }
+  }
+
+  char* CorbaNaming::toString(const CosNaming::Name& name)
+  {
+    if (name.length() == 0) { throw InvalidName(); }
+    std::string text;
+    for (CORBA::ULong i = 0; i < name.length(); ++i)
+      {
+        const char* id = name[i].id;
+        const char* kind = name[i].kind;
+        appendEscaped(text, id);
+        if (id[0] == '\0' || kind[0] != '\0') { text += '.'; }
+        appendEscaped(text, kind);
+        if (i + 1 < name.length()) { text += '/'; }
+      }
+    return CORBA::string_dup(text.c_str());
+  }
+
+  CosNaming::Name CorbaNaming::toName(const char* string_name)
+  {
+    if (string_name == 0 || std::strlen(string_name) == 0) { throw InvalidName(); }
+    std::vector<std::string> parts;
+    CORBA::ULong count = split(string_name, "/", parts);
+    if (count == 0) { throw InvalidName(); }
+    CosNaming::Name name;
+    name.length(count);
+    for (CORBA::ULong i = 0; i < count; ++i)
+      {
+        std::string::size_type pos = parts[i].find_last_of('.');
+        if (pos != std::string::npos)
+          {
+            name[i].id = CORBA::string_dup(parts[i].substr(0, pos).c_str());
+            name[i].kind = CORBA::string_dup(parts[i].substr(pos + 1).c_str());
+          }
+        else
+          {
+            name[i].id = CORBA::string_dup(parts[i].c_str());
+            name[i].kind = CORBA::string_dup("");
+          }
+      }
+    return name;
+  }
+
+  unsigned int CorbaNaming::split(const std::string& input, const std::string& delimiter,
+                                  std::vector<std::string>& results)
+  {
+    std::string::size_type dsize = delimiter.size();
+    std::string::size_type begin = 0;
+    if (input.compare(0, dsize, delimiter) == 0) { begin = dsize; }
+    std::string::size_type piece = begin;
+    while (true)
+      {
+        std::string::size_type found = input.find(delimiter, begin);
+        if (found == std::string::npos)
+          {
+            results.push_back(input.substr(piece));
+            break;
+          }
+        if (found > 0 && input[found - 1] == '\\')
+          {
+            begin = found + dsize;
+            continue;
+          }
+        if (found > piece) { results.push_back(input.substr(piece, found - piece)); }
+        begin = found + dsize;
+        piece = begin;
+      }
+    return static_cast<unsigned int>(results.size());
+  }
+
+  const char* CorbaNaming::getNameServer()
+  {
+    return m_nameServer.c_str();
+  }
+
+  CosNaming::NamingContext_ptr CorbaNaming::getRootContext()
+  {
+    return m_rootContext;
+  }
+
+  bool CorbaNaming::objIsNamingContext(CORBA::Object_ptr obj)
+  {
+    CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(obj);
+    return !CORBA::is_nil(nc);
+  }
+
+  bool CorbaNaming::nameIsNamingContext(const CosNaming::Name& name)
+  {
+    try
+      {
+        CORBA::Object_var obj = resolve(name);
+        return objIsNamingContext(obj);
+      }
+    catch (...)
+      {
+        return false;
+      }
+  }
+
+  CosNaming::Name CorbaNaming::subName(const CosNaming::Name& name, CORBA::Long begin,
+                                       CORBA::Long end)
+  {
+    if (end < 0) { end = static_cast<CORBA::Long>(name.length()) - 1; }
+    CosNaming::Name sub;
+    if (begin < 0 || end < begin) { return sub; }
+    CORBA::ULong count = static_cast<CORBA::ULong>(end - begin + 1);
+    sub.length(count);
+    for (CORBA::ULong i = 0; i < count; ++i)
+      {
+        sub[i] = name[static_cast<CORBA::ULong>(begin) + i];
+      }
+    return sub;
+  }
+}
