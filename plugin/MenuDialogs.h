@@ -1,0 +1,59 @@
+#pragma once
+// The module menu and the two input dialogs that end in a spawn.
+//
+// States: idle (both dialog handles -1) -> name asked (menu choice) ->
+// argument asked (name confirmed) -> idle (argument confirmed, spawn called).
+// A menu choice in any state opens a fresh name dialog; while a name dialog
+// is held, an older argument dialog is not asked.
+#include <array>
+#include <string>
+
+namespace quillon {
+
+// A spawn function: object name and createComponent argument; 0 or -1.
+typedef int (*SpawnFunction)(const std::string& objectName, const std::string& argument);
+
+constexpr int menuItemCount = 7;
+
+struct MenuItem {
+  const char* label;        // item label under the "Pelluna" heading
+  const char* selectedLine; // printed when the item is chosen
+  const char* dialogTitle;  // title of the model-name dialog
+  const char* dialogText;   // text of the model-name dialog
+};
+
+// The seven items, in menu order.
+const std::array<MenuItem, menuItemCount>& menuItems();
+
+class MenuDialogs {
+ public:
+  // spawns[i] is called for menuItems()[i].
+  explicit MenuDialogs(const std::array<SpawnFunction, menuItemCount>& spawns);
+
+  // Adds the seven items to the host's module menu and stores their handles.
+  void addMenuItems();
+  // Host message 292.
+  void menuItemSelected(int itemHandle);
+  // Host message 293.
+  void refreshDialogs();
+
+  int itemHandle(int index) const { return itemHandles_[index]; }
+  int nameDialog() const { return nameDialog_; }
+  int argumentDialog() const { return argumentDialog_; }
+  const std::string& modelName() const { return modelName_; }
+  const std::string& argument() const { return argument_; }
+
+ private:
+  // Reads a confirmed dialog's input and hands the host buffer back.
+  static std::string takeDialogInput(int dialog);
+
+  std::array<SpawnFunction, menuItemCount> spawns_;
+  std::array<int, menuItemCount> itemHandles_;
+  int nameDialog_ = -1;
+  int argumentDialog_ = -1;
+  SpawnFunction chosenSpawn_ = nullptr;
+  std::string modelName_;
+  std::string argument_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,25 @@
+#pragma once
+// What the host events drive in the component runtime and the service: the
+// manager runner, the component holder, the spawns and the task executor.
+// Every function runs on the host thread.
+#include <array>
+
+#include "plugin/MenuDialogs.h"
+
+namespace quillon {
+
+// Makes and starts the manager runner; returns at once.
+void startComponentRuntime();
+// Releases the held components and ends the runner; returns once the manager
+// is shut down and the runner's thread has finished.
+void endComponentRuntime();
+// Simulation about to start / ended / one step done.
+void startHeldComponents();
+void stopHeldComponents();
+void stepHeldComponents(float step);
+// Runs the host-thread task executor once.
+void runNextTask();
+// The spawn function of each menu item, in menu order.
+const std::array<SpawnFunction, menuItemCount>& menuSpawnFunctions();
+
+}  // namespace quillon

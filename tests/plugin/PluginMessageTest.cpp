@@ -1,0 +1,104 @@
+// The host-message flow of the entry points, driven in-process against the
+// fake host API.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "plugin/CachedTime.h"
+#include "plugin/Plugin.h"
+#include "tests/plugin/FakeHostApi.h"
+
+namespace {
+
+std::string message(int number, int item = 0) {
+  int aux[4] = {item, 0, 0, 0};
+  int reply[4] = {0, 0, 0, 0};
+  ::testing::internal::CaptureStdout();
+  void* answer = v_repMessage(number, aux, nullptr, reply);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(answer, nullptr);
+  return out;
+}
+
+static_assert(sizeof(std::atomic<float>) == 4, "cached time values are 32-bit floats");
+
+TEST(CachedTime, StartsAtTheDefaultStepAndZeroTime) {
+  EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.05f);
+  EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 0.0f);
+  EXPECT_TRUE(cachedTimeStep.is_lock_free());
+  EXPECT_TRUE(cachedSimulationTime.is_lock_free());
+}
+
+TEST(HostMessages, UnlistedMessageSilencesReportsCachesTimeAndRestoresMode) {
+  for (int mode : {3, 0, 17}) {
+    fakehost::State& host = fakehost::install();
+    host.errorReportMode = mode;
+    host.simulationTime = 2.5f + static_cast<float>(mode);
+    EXPECT_EQ(message(1234), "");
+    std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                         "simGetSimulationTime", "simSetIntegerParameter 0 " + std::to_string(mode)};
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(host.errorReportMode, mode);
+    EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 2.5f + static_cast<float>(mode));
+  }
+}
+
+TEST(HostMessages, SimulationStartCachesTheTimeStepFirst) {
+  fakehost::State& host = fakehost::install();
+  host.timeStep = 0.01f;
+  host.simulationTime = 0.0f;
+  EXPECT_EQ(message(285), "");
+  std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                       "simGetSimulationTimeStep", "simGetSimulationTime",
+                                       "simSetIntegerParameter 0 3"};
+  EXPECT_EQ(host.calls, expected);
+  EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.01f);
+}
+
+TEST(HostMessages, StepReadsTheStepAfreshWithoutTouchingTheCache) {
+  fakehost::State& host = fakehost::install();
+  host.timeStep = 0.02f;
+  message(285);
+  host.timeStep = 0.04f;
+  host.simulationTime = 0.04f;
+  host.calls.clear();
+  EXPECT_EQ(message(298), "");
+  std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                       "simGetSimulationTimeStep", "simGetSimulationTime",
+                                       "simSetIntegerParameter 0 3"};
+  EXPECT_EQ(host.calls, expected);
+  EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.02f);
+  EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 0.04f);
+}
+
+TEST(HostMessages, SimulationEndTouchesNoHostFunctionBeyondTheFrame) {
+  fakehost::State& host = fakehost::install();
+  EXPECT_EQ(message(286), "");
+  std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                       "simGetSimulationTime", "simSetIntegerParameter 0 3"};
+  EXPECT_EQ(host.calls, expected);
+}
+
+TEST(HostMessages, MenuChoiceAndDialogRefreshRunInsideTheSilencedFrame) {
+  fakehost::State& host = fakehost::install();
+  // Without a start the stored item handles are all 0: item 0 matches the first row.
+  EXPECT_EQ(message(292, 0), "Robot Menu Selected\n");
+  std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                       "simDisplayDialog Input Robot Item|Input Robot Model Name|1||000 -> 0",
+                                       "simGetSimulationTime", "simSetIntegerParameter 0 3"};
+  EXPECT_EQ(host.calls, expected);
+
+  host.calls.clear();
+  host.dialogResults[0] = 1;
+  host.dialogInputs[0] = "robot1";
+  EXPECT_EQ(message(293), "Model Name is robot1\n");
+  ASSERT_GE(host.calls.size(), 4u);
+  EXPECT_EQ(host.calls[2], "simGetDialogResult 0");
+  EXPECT_EQ(host.calls[host.calls.size() - 2], "simGetSimulationTime");
+  EXPECT_EQ(host.calls.back(), "simSetIntegerParameter 0 3");
+  EXPECT_TRUE(host.outstandingBuffers.empty());
+}
+
+}  // namespace
