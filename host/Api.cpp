@@ -1,0 +1,377 @@
+// The C API that plug-ins bind, declared from the same list the plug-in uses.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+#include "plugin/HostFunctionList.h"
+
+#define QHOST_DECLARE_EXPORT(result, name, params) extern "C" __attribute__((visibility("default"))) result name params;
+QUILLON_HOST_FUNCTIONS(QHOST_DECLARE_EXPORT)
+#undef QHOST_DECLARE_EXPORT
+
+using namespace qhost;
+
+namespace {
+
+// Reports a failed call on standard error unless the error-report mode is 0.
+void report(const char* function, const std::string& why) {
+  if (host().errorReportMode != 0) std::fprintf(stderr, "host API error: %s: %s\n", function, why.c_str());
+}
+
+// Runs a call body; an exception (allocation failure) becomes the error result.
+template <typename R, typename F>
+R guarded(const char* function, R failure, F body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    report(function, e.what());
+  } catch (...) {
+    report(function, "unexpected failure");
+  }
+  return failure;
+}
+
+const SceneObject* objectOrReport(const char* function, int handle) {
+  const SceneObject* o = host().scene.find(handle);
+  if (o == nullptr) report(function, "object does not exist (handle " + std::to_string(handle) + ")");
+  return o;
+}
+
+SceneObject* jointOrReport(const char* function, int handle) {
+  SceneObject* o = host().scene.find(handle);
+  if (o == nullptr || o->type != kJoint) {
+    report(function, "object is not a joint (handle " + std::to_string(handle) + ")");
+    return nullptr;
+  }
+  return o;
+}
+
+const SceneObject* visionSensorOrReport(const char* function, int handle) {
+  const SceneObject* o = host().scene.find(handle);
+  if (o == nullptr || o->type != kVisionSensor) {
+    report(function, "object is not a vision sensor (handle " + std::to_string(handle) + ")");
+    return nullptr;
+  }
+  return o;
+}
+
+char* copyText(const std::string& text) {
+  char* b = host().buffers.allocate(text.size() + 1);
+  std::memcpy(b, text.c_str(), text.size() + 1);
+  return b;
+}
+
+float* copyFloats(const std::vector<float>& values) {
+  char* b = host().buffers.allocate(values.size() * sizeof(float));
+  if (!values.empty()) std::memcpy(b, values.data(), values.size() * sizeof(float));
+  return reinterpret_cast<float*>(b);
+}
+
+// The pose of an object relative to another (-1: the world).
+bool relativePose(const char* function, int handle, int relativeTo, Pose& pose) {
+  if (objectOrReport(function, handle) == nullptr) return false;
+  pose = host().scene.worldPose(handle);
+  if (relativeTo == -1) return true;
+  if (objectOrReport(function, relativeTo) == nullptr) return false;
+  pose = host().scene.worldPose(relativeTo).inverse() * pose;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int simGetIntegerParameter(int parameter, int* intState) {
+  HostState& h = host();
+  if (intState == nullptr) return report(__func__, "null output"), -1;
+  if (parameter == 0) {
+    *intState = h.errorReportMode;
+    return 1;
+  }
+  if (parameter == 1) {
+    *intState = h.version;
+    return 1;
+  }
+  report(__func__, "unknown parameter " + std::to_string(parameter));
+  return -1;
+}
+
+int simSetIntegerParameter(int parameter, int intState) {
+  if (parameter == 0) {
+    host().errorReportMode = intState;
+    return 1;
+  }
+  report(__func__, parameter == 1 ? "parameter 1 cannot be set" : "unknown parameter " + std::to_string(parameter));
+  return -1;
+}
+
+int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandles) {
+  return guarded(__func__, -1, [&] {
+    if (entryLabel == nullptr || itemCount < 0 || (itemCount > 0 && itemHandles == nullptr))
+      return report(__func__, "invalid arguments"), -1;
+    host().menu.add(entryLabel, itemCount, itemHandles);
+    return 1;
+  });
+}
+
+int simSetModuleMenuItemState(int itemHandle, int state, const char* label) {
+  return guarded(__func__, -1, [&] {
+    MenuItem* item = host().menu.item(itemHandle);
+    if (item == nullptr) return report(__func__, "unknown menu item " + std::to_string(itemHandle)), -1;
+    item->state = state;
+    if (label != nullptr) item->label = label;
+    return 1;
+  });
+}
+
+int simDisplayDialog(const char* titleText, const char* mainText, int dialogType, const char* initialText,
+                     const float* /*titleColors*/, const float* /*dialogColors*/, int* elementHandle) {
+  return guarded(__func__, -1, [&] {
+    if (titleText == nullptr || mainText == nullptr || dialogType < 0)
+      return report(__func__, "invalid arguments"), -1;
+    int handle = host().dialogs.open(titleText, mainText, dialogType, initialText == nullptr ? "" : initialText);
+    if (elementHandle != nullptr) *elementHandle = handle;
+    std::fprintf(stderr, "quillon-host: dialog %d opened: %s: %s\n", handle, titleText, mainText);
+    return handle;
+  });
+}
+
+int simGetDialogResult(int genericDialogHandle) {
+  const Dialog* d = host().dialogs.find(genericDialogHandle);
+  if (d == nullptr) return report(__func__, "unknown dialog " + std::to_string(genericDialogHandle)), -1;
+  return d->result;
+}
+
+char* simGetDialogInput(int genericDialogHandle) {
+  return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
+    const Dialog* d = host().dialogs.find(genericDialogHandle);
+    if (d == nullptr) return report(__func__, "unknown dialog " + std::to_string(genericDialogHandle)), nullptr;
+    return copyText(d->input);
+  });
+}
+
+int simReleaseBuffer(char* buffer) {
+  if (!host().buffers.release(buffer)) return report(__func__, "not a buffer the host handed out"), -1;
+  return 1;
+}
+
+float simGetSimulationTime() { return simulationTime(host()); }
+
+float simGetSimulationTimeStep() { return static_cast<float>(host().timeStep); }
+
+int simStartSimulation() {
+  HostState& h = host();
+  if (h.stopDue) return 0;
+  switch (h.state) {
+    case SimulationState::Running:
+      return 0;
+    case SimulationState::Paused:
+      h.state = SimulationState::Running;
+      return 1;
+    case SimulationState::Stopped:
+      h.state = SimulationState::Running;
+      h.runStartDue = true;
+      h.firstStepDue = true;
+      return 1;
+  }
+  return -1;
+}
+
+int simPauseSimulation() {
+  HostState& h = host();
+  if (h.state != SimulationState::Running) return 0;
+  h.state = SimulationState::Paused;
+  return 1;
+}
+
+int simStopSimulation() {
+  HostState& h = host();
+  if (h.state == SimulationState::Stopped) return 0;
+  h.stopDue = true;
+  return 1;
+}
+
+int simLoadScene(const char* filename) {
+  return guarded(__func__, -1, [&] {
+    if (filename == nullptr) return report(__func__, "null file name"), -1;
+    std::string error;
+    if (!loadScene(filename, error)) return report(__func__, error), -1;
+    return 1;
+  });
+}
+
+int simGetObjectHandle(const char* objectName) {
+  return guarded(__func__, -1, [&] {
+    int handle = objectName == nullptr ? -1 : host().scene.handleOf(objectName);
+    if (handle < 0) report(__func__, std::string("no object named '") + (objectName ? objectName : "") + "'");
+    return handle;
+  });
+}
+
+int simGetObjectType(int objectHandle) {
+  const SceneObject* o = objectOrReport(__func__, objectHandle);
+  return o == nullptr ? -1 : o->type;
+}
+
+int simGetObjectChild(int objectHandle, int index) {
+  const SceneObject* o = objectOrReport(__func__, objectHandle);
+  if (o == nullptr || index < 0 || static_cast<size_t>(index) >= o->children.size()) return -1;
+  return o->children[static_cast<size_t>(index)];
+}
+
+char* simGetObjectName(int objectHandle) {
+  return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
+    const SceneObject* o = objectOrReport(__func__, objectHandle);
+    return o == nullptr ? nullptr : copyText(o->name);
+  });
+}
+
+int simGetNameSuffix(const char* name) { return name == nullptr ? -1 : nameSuffix(name); }
+
+int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsigned char /*notUsedButKeepZero*/) {
+  return guarded(__func__, -1, [&] {
+    if (dataName == nullptr || dataName[0] == '\0') return report(__func__, "empty tube name"), -1;
+    return host().tubes.open(dataHeader, dataName, readBufferSize);
+  });
+}
+
+char* simTubeRead(int tubeHandle, int* dataLength) {
+  return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
+    HostState& h = host();
+    if (!h.tubes.isOpen(tubeHandle)) return report(__func__, "unknown tube " + std::to_string(tubeHandle)), nullptr;
+    std::vector<char> message;
+    if (!h.tubes.read(tubeHandle, message)) return nullptr;
+    char* b = h.buffers.allocate(message.size());
+    if (!message.empty()) std::memcpy(b, message.data(), message.size());
+    if (dataLength != nullptr) *dataLength = static_cast<int>(message.size());
+    return b;
+  });
+}
+
+int simGetObjectPosition(int objectHandle, int relativeToObjectHandle, float* position) {
+  Pose pose;
+  if (position == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
+  position[0] = static_cast<float>(pose.pos.x);
+  position[1] = static_cast<float>(pose.pos.y);
+  position[2] = static_cast<float>(pose.pos.z);
+  return 1;
+}
+
+int simGetObjectOrientation(int objectHandle, int relativeToObjectHandle, float* eulerAngles) {
+  Pose pose;
+  if (eulerAngles == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
+  Vec3 e = eulerFromRotation(pose.rot);
+  eulerAngles[0] = static_cast<float>(e.x);
+  eulerAngles[1] = static_cast<float>(e.y);
+  eulerAngles[2] = static_cast<float>(e.z);
+  return 1;
+}
+
+int simGetVisionSensorResolution(int sensorHandle, int* resolution) {
+  const SceneObject* o = visionSensorOrReport(__func__, sensorHandle);
+  if (o == nullptr || resolution == nullptr) return -1;
+  resolution[0] = o->vision.width;
+  resolution[1] = o->vision.height;
+  return 1;
+}
+
+float* simGetVisionSensorImage(int sensorHandle) {
+  return guarded(__func__, static_cast<float*>(nullptr), [&]() -> float* {
+    if (visionSensorOrReport(__func__, sensorHandle) == nullptr) return nullptr;
+    return copyFloats(currentImage(host(), sensorHandle).rgb);
+  });
+}
+
+float* simGetVisionSensorDepthBuffer(int sensorHandle) {
+  return guarded(__func__, static_cast<float*>(nullptr), [&]() -> float* {
+    if (visionSensorOrReport(__func__, sensorHandle) == nullptr) return nullptr;
+    return copyFloats(currentImage(host(), sensorHandle).depth);
+  });
+}
+
+int simCheckVisionSensor(int visionSensorHandle, int entityHandle, float** auxValues, int** auxValuesCount) {
+  return guarded(__func__, -1, [&] {
+    HostState& h = host();
+    if (visionSensorOrReport(__func__, visionSensorHandle) == nullptr) return -1;
+    if (entityHandle != -2 && h.scene.find(entityHandle) == nullptr)
+      return report(__func__, "unknown entity " + std::to_string(entityHandle)), -1;
+    h.images.erase(visionSensorHandle);  // render now, as asked
+    const RenderedImage& image = currentImage(h, visionSensorHandle);
+    // One packet of 15 values: minimum, maximum and average of intensity, red, green, blue and depth.
+    std::vector<float> packet(15, 0.0f);
+    size_t pixels = image.depth.size();
+    if (pixels > 0) {
+      double lo[5], hi[5], sum[5] = {0, 0, 0, 0, 0};
+      for (size_t k = 0; k < pixels; ++k) {
+        double r = image.rgb[3 * k], g = image.rgb[3 * k + 1], b = image.rgb[3 * k + 2];
+        double v[5] = {(r + g + b) / 3.0, r, g, b, image.depth[k]};
+        for (int i = 0; i < 5; ++i) {
+          lo[i] = k == 0 ? v[i] : std::fmin(lo[i], v[i]);
+          hi[i] = k == 0 ? v[i] : std::fmax(hi[i], v[i]);
+          sum[i] += v[i];
+        }
+      }
+      for (int i = 0; i < 5; ++i) {
+        packet[static_cast<size_t>(i)] = static_cast<float>(lo[i]);
+        packet[static_cast<size_t>(5 + i)] = static_cast<float>(hi[i]);
+        packet[static_cast<size_t>(10 + i)] = static_cast<float>(sum[i] / static_cast<double>(pixels));
+      }
+    }
+    if (auxValues != nullptr || auxValuesCount != nullptr) {
+      float* values = copyFloats(packet);
+      char* counts = h.buffers.allocate(2 * sizeof(int));
+      int countValues[2] = {1, 15};
+      std::memcpy(counts, countValues, sizeof(countValues));
+      if (auxValues != nullptr)
+        *auxValues = values;
+      else
+        h.buffers.release(reinterpret_cast<char*>(values));
+      if (auxValuesCount != nullptr)
+        *auxValuesCount = reinterpret_cast<int*>(counts);
+      else
+        h.buffers.release(counts);
+    }
+    return image.detected ? 1 : 0;
+  });
+}
+
+int simGetJointPosition(int objectHandle, float* position) {
+  const SceneObject* j = jointOrReport(__func__, objectHandle);
+  if (j == nullptr || position == nullptr) return -1;
+  *position = static_cast<float>(j->joint.position);
+  return 1;
+}
+
+int simJointGetForce(int jointHandle, float* forceOrTorque) {
+  const SceneObject* j = jointOrReport(__func__, jointHandle);
+  if (j == nullptr || forceOrTorque == nullptr) return -1;
+  *forceOrTorque = static_cast<float>(j->joint.force);
+  return 1;
+}
+
+int simSetJointTargetPosition(int objectHandle, float targetPosition) {
+  SceneObject* j = jointOrReport(__func__, objectHandle);
+  if (j == nullptr || !std::isfinite(targetPosition)) return -1;
+  j->joint.targetPosition = targetPosition;
+  return 1;
+}
+
+int simSetJointTargetVelocity(int objectHandle, float targetVelocity) {
+  SceneObject* j = jointOrReport(__func__, objectHandle);
+  if (j == nullptr || !std::isfinite(targetVelocity)) return -1;
+  j->joint.targetVelocity = targetVelocity;
+  return 1;
+}
+
+int simSetJointForce(int objectHandle, float forceOrTorque) {
+  SceneObject* j = jointOrReport(__func__, objectHandle);
+  if (j == nullptr || !std::isfinite(forceOrTorque)) return -1;
+  j->joint.maxForce = std::fabs(forceOrTorque);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+#pragma once
+// The host's state behind the C API and the control interface.
+#include <map>
+#include <vector>
+
+#include "host/Control.h"
+#include "host/Scene.h"
+#include "host/SensorModels.h"
+#include "host/Tubes.h"
+#include "host/Ui.h"
+
+namespace qhost {
+
+struct RenderedImage {
+  long long stamp = -1;  // the scene stamp it was rendered at
+  bool detected = false;
+  std::vector<float> rgb;
+  std::vector<float> depth;
+};
+
+struct HostState {
+  Scene scene;
+  Scene initialScene;  // restored when a run ends
+  Tubes tubes;
+  SensorModels models;
+  Menu menu;
+  Dialogs dialogs;
+  BufferRegistry buffers;
+  SimulationState state = SimulationState::Stopped;
+  bool runStartDue = false;
+  bool stopDue = false;
+  bool firstStepDue = false;
+  long long steps = 0;
+  double timeStep = 0.05;
+  long long sceneStamp = 0;  // changes whenever the scene may look different
+  std::map<int, RenderedImage> images;
+  int errorReportMode = 1;
+  int version = 30201;
+};
+
+HostState& host();
+
+// Replaces the scene (and the models' tubes) with a new one.
+void installScene(HostState& h, Scene scene);
+// The sensor's image for the scene as it is now, rendered when out of date.
+const RenderedImage& currentImage(HostState& h, int sensor);
+// The simulation time as the API reports it.
+float simulationTime(const HostState& h);
+
+}  // namespace qhost
