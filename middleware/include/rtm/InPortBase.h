@@ -9,6 +9,7 @@
 #include <rtm/DataPortStatus.h>
 #include <rtm/RingBuffer.h>
 #include <rtm/CdrBuffer.h>
+#include <rtm/idl/DataPortSkel.h>
 
 #include <string>
 #include <vector>
@@ -32,8 +33,7 @@ namespace RTC
     virtual void deactivateInterfaces();
 
     // Adds the serializer endian key before the common protocol runs.
-    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
-      throw (CORBA::SystemException);
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile);
 
     // Number of live connections.
     size_t connectorCount() const;
@@ -59,7 +59,7 @@ namespace RTC
     struct Connection
     {
       std::string id;
-      InPortCorbaCdrProvider* servant;     // owned by the POA once active
+      InPortCorbaCdrProvider* servant;     // one reference held by the port
       PortableServer::ObjectId_var oid;
       bool littleEndian;
       bool subscribed;

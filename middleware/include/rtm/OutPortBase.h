@@ -6,6 +6,7 @@
 
 #include <rtm/PortBase.h>
 #include <rtm/DataPortStatus.h>
+#include <rtm/idl/DataPortSkel.h>
 #include <omniORB4/cdrStream.h>
 
 #include <memory>
@@ -31,8 +32,7 @@ namespace RTC
     virtual void deactivateInterfaces();
 
     // Adds the serializer endian key before the common protocol runs.
-    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
-      throw (CORBA::SystemException);
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile);
 
     size_t connectorCount() const;
     // Per-connector results of the last write, in connector order.
@@ -50,7 +50,7 @@ namespace RTC
 
     coil::Properties m_properties;
     cdrMemoryStream m_cdr;
-    std::mutex m_writeMutex;
+    mutable std::mutex m_writeMutex;
 
   private:
     typedef std::shared_ptr<OutPortConnector> ConnectorPtr;

@@ -1,0 +1,333 @@
+// Provider side of a push connection: one InPortCdr servant per connection,
+// all writing into the port's single ring buffer.
+#include <rtm/InPortBase.h>
+#include <rtm/Manager.h>
+#include <rtm/PortUtil.h>
+#include <coil/stringutil.h>
+
+#include <algorithm>
+
+namespace RTC
+{
+  // The object a peer OutPort calls put() on. It forwards to the port until
+  // the connection is dropped; the POA deletes it once deactivated.
+  class InPortCorbaCdrProvider
+    : public virtual POA_OpenRTM::InPortCdr,
+      public virtual PortableServer::RefCountServantBase
+  {
+  public:
+    InPortCorbaCdrProvider(InPortBase& port, const std::string& connectorId)
+      : m_port(&port), m_connectorId(connectorId)
+    {}
+
+    OpenRTM::PortStatus put(const OpenRTM::CdrData& data)
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      if (m_port == 0)
+        {
+          return OpenRTM::PORT_ERROR;
+        }
+      switch (m_port->putCdr(data, m_connectorId))
+        {
+        case DataPortStatus::PORT_OK:
+          return OpenRTM::PORT_OK;
+        case DataPortStatus::BUFFER_FULL:
+          return OpenRTM::BUFFER_FULL;
+        case DataPortStatus::BUFFER_TIMEOUT:
+          return OpenRTM::BUFFER_TIMEOUT;
+        case DataPortStatus::PORT_ERROR:
+          return OpenRTM::PORT_ERROR;
+        default:
+          return OpenRTM::UNKNOWN_ERROR;
+        }
+    }
+
+    // Cuts the link to the port; later calls answer PORT_ERROR.
+    void detach()
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_port = 0;
+    }
+
+  private:
+    std::mutex m_mutex;
+    InPortBase* m_port;
+    std::string m_connectorId;
+  };
+
+  InPortBase::InPortBase(const char* name, const char* data_type)
+    : PortBase(name)
+  {
+    appendStringProperty("port.port_type", "DataInPort");
+    appendStringProperty("dataport.data_type", data_type);
+    appendStringProperty("dataport.subscription_type", "Any");
+  }
+
+  InPortBase::~InPortBase()
+  {
+    std::vector<Connection*> connections;
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      connections.swap(m_connections);
+    }
+    for (size_t i(0); i < connections.size(); ++i)
+      {
+        releaseConnection(*connections[i]);
+        delete connections[i];
+      }
+  }
+
+  void InPortBase::init(coil::Properties& prop)
+  {
+    m_properties << prop;
+    appendProperties(prop);
+    int limit(-1);
+    if (coil::stringTo(limit, m_properties.getProperty("connection_limit", "-1").c_str()))
+      {
+        setConnectionLimit(limit);
+      }
+    const coil::Properties* buffer(m_properties.findNode("buffer"));
+    m_buffer.init(buffer != 0 ? quillon::parseRingBufferConfig(*buffer)
+                  : RingBufferConfig());
+    appendStringProperty("dataport.dataflow_type", "push,pull");
+    appendStringProperty("dataport.interface_type", "corba_cdr");
+  }
+
+  coil::Properties& InPortBase::properties()
+  {
+    return m_properties;
+  }
+
+  void InPortBase::activateInterfaces()
+  {
+  }
+
+  void InPortBase::deactivateInterfaces()
+  {
+  }
+
+  ReturnCode_t InPortBase::connect(ConnectorProfile& connector_profile)
+  {
+    if (quillon::findName(connector_profile.properties,
+                          "dataport.serializer.cdr.endian") < 0)
+      {
+        quillon::appendString(connector_profile.properties,
+                              "dataport.serializer.cdr.endian", "little,big");
+      }
+    return PortBase::connect(connector_profile);
+  }
+
+  size_t InPortBase::connectorCount() const
+  {
+    std::lock_guard<std::mutex> guard(m_connectionsMutex);
+    return m_connections.size();
+  }
+
+  DataPortStatus::Enum InPortBase::putCdr(const OpenRTM::CdrData& data,
+                                          const std::string& connectorId)
+  {
+    bool littleEndian(true);
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      Connection* connection(findConnection(connectorId));
+      if (connection == 0)
+        {
+          return DataPortStatus::PORT_ERROR;
+        }
+      littleEndian = connection->littleEndian;
+    }
+    const CORBA::Octet* bytes(data.get_buffer());
+    CORBA::ULong size(data.length());
+    BufferStatus::Enum status(m_buffer.writeWith([&](CdrSample& slot)
+      {
+        slot.data.assign(bytes, bytes + size);
+        slot.littleEndian = littleEndian;
+      }));
+    switch (status)
+      {
+      case BufferStatus::BUFFER_OK:
+        return DataPortStatus::PORT_OK;
+      case BufferStatus::BUFFER_FULL:
+        return DataPortStatus::BUFFER_FULL;
+      case BufferStatus::TIMEOUT:
+        return DataPortStatus::BUFFER_TIMEOUT;
+      case BufferStatus::BUFFER_ERROR:
+      case BufferStatus::PRECONDITION_NOT_MET:
+        return DataPortStatus::PORT_ERROR;
+      default:
+        return DataPortStatus::UNKNOWN_ERROR;
+      }
+  }
+
+  ReturnCode_t InPortBase::publishInterfaces(ConnectorProfile& connector_profile)
+  {
+    coil::Properties prop(quillon::connectorProperties(m_properties,
+                                                       connector_profile.properties,
+                                                       "inport"));
+    if (prop.getProperty("interface_type") != "corba_cdr")
+      {
+        return BAD_PARAMETER;
+      }
+    if (quillon::normalized(prop.getProperty("dataflow_type")) != "push")
+      {
+        return BAD_PARAMETER;
+      }
+    if (isConnectionLimitReached())
+      {
+        return RTC_ERROR;
+      }
+    std::string id(connector_profile.connector_id);
+    Connection* connection(new Connection());
+    connection->id = id;
+    connection->servant = new InPortCorbaCdrProvider(*this, id);
+    connection->littleEndian = true;
+    connection->subscribed = false;
+    OpenRTM::InPortCdr_var ref;
+    CORBA::String_var ior;
+    try
+      {
+        PortableServer::POA_ptr poa(Manager::instance().getPOA());
+        connection->oid = poa->activate_object(connection->servant);
+        CORBA::Object_var obj(poa->id_to_reference(connection->oid));
+        ref = OpenRTM::InPortCdr::_narrow(obj);
+        ior = Manager::instance().getORB()->object_to_string(obj);
+      }
+    catch (const CORBA::Exception&)
+      {
+        connection->servant->_remove_ref();
+        delete connection;
+        return RTC_ERROR;
+      }
+    const coil::Properties* buffer(prop.findNode("buffer"));
+    m_buffer.init(buffer != 0 ? quillon::parseRingBufferConfig(*buffer)
+                  : RingBufferConfig());
+
+    quillon::appendString(connector_profile.properties,
+                          "dataport.corba_cdr.inport_ior", ior.in());
+    CORBA::ULong len(connector_profile.properties.length());
+    connector_profile.properties.length(len + 1);
+    connector_profile.properties[len].name =
+      CORBA::string_dup("dataport.corba_cdr.inport_ref");
+    connector_profile.properties[len].value <<= ref.in();
+
+    Connection* replaced(0);
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      std::vector<Connection*>::iterator it(m_connections.begin());
+      for (; it != m_connections.end(); ++it)
+        {
+          if ((*it)->id == id)
+            {
+              replaced = *it;
+              *it = connection;
+              break;
+            }
+        }
+      if (replaced == 0)
+        {
+          m_connections.push_back(connection);
+        }
+    }
+    if (replaced != 0)
+      {
+        releaseConnection(*replaced);
+        delete replaced;
+      }
+    return RTC_OK;
+  }
+
+  ReturnCode_t InPortBase::subscribeInterfaces(const ConnectorProfile& connector_profile)
+  {
+    coil::Properties prop(quillon::connectorProperties(m_properties,
+                                                       connector_profile.properties,
+                                                       "inport"));
+    bool littleEndian(true);
+    if (!quillon::parseCdrEndian(prop.getProperty("serializer.cdr.endian"), littleEndian))
+      {
+        return UNSUPPORTED;
+      }
+    std::lock_guard<std::mutex> guard(m_connectionsMutex);
+    Connection* connection(findConnection(std::string(connector_profile.connector_id)));
+    if (connection == 0)
+      {
+        return RTC_ERROR;
+      }
+    connection->littleEndian = littleEndian;
+    connection->subscribed = true;
+    return RTC_OK;
+  }
+
+  void InPortBase::unsubscribeInterfaces(const ConnectorProfile& connector_profile)
+  {
+    std::string id(connector_profile.connector_id);
+    Connection* connection(0);
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      std::vector<Connection*>::iterator it(m_connections.begin());
+      for (; it != m_connections.end(); ++it)
+        {
+          if ((*it)->id == id)
+            {
+              connection = *it;
+              m_connections.erase(it);
+              break;
+            }
+        }
+    }
+    if (connection != 0)
+      {
+        releaseConnection(*connection);
+        delete connection;
+      }
+  }
+
+  size_t InPortBase::readableSamples() const
+  {
+    if (connectorCount() == 0)
+      {
+        return 0;
+      }
+    return m_buffer.readable();
+  }
+
+  BufferStatus::Enum InPortBase::readSample(CdrSample& sample)
+  {
+    return m_buffer.readWith([&sample](const CdrSample& slot)
+      {
+        sample.data = slot.data;
+        sample.littleEndian = slot.littleEndian;
+      });
+  }
+
+  InPortBase::Connection* InPortBase::findConnection(const std::string& id)
+  {
+    for (size_t i(0); i < m_connections.size(); ++i)
+      {
+        if (m_connections[i]->id == id)
+          {
+            return m_connections[i];
+          }
+      }
+    return 0;
+  }
+
+  void InPortBase::releaseConnection(Connection& connection)
+  {
+    connection.servant->detach();
+    try
+      {
+        PortableServer::POA_ptr poa(Manager::instance().getPOA());
+        if (!CORBA::is_nil(poa))
+          {
+            poa->deactivate_object(connection.oid);
+          }
+      }
+    catch (const CORBA::Exception&)
+      {
+        // Already gone with the POA.
+      }
+    // The port's own reference; the POA drops its one when the last call
+    // in progress has finished.
+    connection.servant->_remove_ref();
+  }
+}

@@ -1,0 +1,254 @@
+// Consumer side of push connections. write() marshals once and hands the
+// bytes to every connector; a connector whose peer is lost is disconnected
+// right after the write.
+#include <rtm/OutPortBase.h>
+#include <rtm/Manager.h>
+#include <rtm/PortUtil.h>
+#include <coil/stringutil.h>
+
+#include "OutPortConnector.h"
+
+namespace RTC
+{
+  OutPortBase::OutPortBase(const char* name, const char* data_type)
+    : PortBase(name), m_active(false)
+  {
+    appendStringProperty("port.port_type", "DataOutPort");
+    appendStringProperty("dataport.data_type", data_type);
+    appendStringProperty("dataport.subscription_type", "flush,new,periodic");
+  }
+
+  OutPortBase::~OutPortBase()
+  {
+    std::vector<ConnectorPtr> connectors;
+    {
+      std::lock_guard<std::mutex> guard(m_connectorsMutex);
+      connectors.swap(m_connectors);
+    }
+    connectors.clear();
+  }
+
+  void OutPortBase::init(coil::Properties& prop)
+  {
+    m_properties << prop;
+    appendProperties(prop);
+    int limit(-1);
+    if (coil::stringTo(limit, m_properties.getProperty("connection_limit", "-1").c_str()))
+      {
+        setConnectionLimit(limit);
+      }
+    appendStringProperty("dataport.dataflow_type", "push,pull");
+    appendStringProperty("dataport.interface_type", "corba_cdr");
+  }
+
+  coil::Properties& OutPortBase::properties()
+  {
+    return m_properties;
+  }
+
+  void OutPortBase::activateInterfaces()
+  {
+    std::lock_guard<std::mutex> guard(m_connectorsMutex);
+    m_active = true;
+    for (size_t i(0); i < m_connectors.size(); ++i)
+      {
+        m_connectors[i]->activate();
+      }
+  }
+
+  void OutPortBase::deactivateInterfaces()
+  {
+    std::vector<ConnectorPtr> connectors;
+    {
+      std::lock_guard<std::mutex> guard(m_connectorsMutex);
+      m_active = false;
+      connectors = m_connectors;
+    }
+    // Joining a publisher may wait for a put() in progress: no lock held.
+    for (size_t i(0); i < connectors.size(); ++i)
+      {
+        connectors[i]->deactivate();
+      }
+  }
+
+  ReturnCode_t OutPortBase::connect(ConnectorProfile& connector_profile)
+  {
+    if (quillon::findName(connector_profile.properties,
+                          "dataport.serializer.cdr.endian") < 0)
+      {
+        quillon::appendString(connector_profile.properties,
+                              "dataport.serializer.cdr.endian", "little,big");
+      }
+    return PortBase::connect(connector_profile);
+  }
+
+  size_t OutPortBase::connectorCount() const
+  {
+    std::lock_guard<std::mutex> guard(m_connectorsMutex);
+    return m_connectors.size();
+  }
+
+  std::vector<DataPortStatus::Enum> OutPortBase::getStatusList() const
+  {
+    std::lock_guard<std::mutex> guard(m_writeMutex);
+    return m_status;
+  }
+
+  ReturnCode_t OutPortBase::publishInterfaces(ConnectorProfile& connector_profile)
+  {
+    coil::Properties prop(quillon::connectorProperties(m_properties,
+                                                       connector_profile.properties,
+                                                       "outport"));
+    if (quillon::normalized(prop.getProperty("dataflow_type")) != "push")
+      {
+        return BAD_PARAMETER;
+      }
+    if (isConnectionLimitReached())
+      {
+        return RTC_ERROR;
+      }
+    return RTC_OK;
+  }
+
+  ReturnCode_t OutPortBase::subscribeInterfaces(const ConnectorProfile& connector_profile)
+  {
+    coil::Properties prop(quillon::connectorProperties(m_properties,
+                                                       connector_profile.properties,
+                                                       "outport"));
+    if (quillon::normalized(prop.getProperty("dataflow_type")) != "push")
+      {
+        return BAD_PARAMETER;
+      }
+    if (prop.getProperty("interface_type") != "corba_cdr")
+      {
+        return BAD_PARAMETER;
+      }
+
+    // The stringified IOR first, the object reference only as a fallback.
+    CORBA::Object_var obj;
+    std::string ior;
+    if (quillon::findString(connector_profile.properties,
+                            "dataport.corba_cdr.inport_ior", ior))
+      {
+        try
+          {
+            obj = Manager::instance().getORB()->string_to_object(ior.c_str());
+          }
+        catch (const CORBA::Exception&)
+          {
+            obj = CORBA::Object::_nil();
+          }
+      }
+    if (CORBA::is_nil(obj))
+      {
+        CORBA::Long index(quillon::findName(connector_profile.properties,
+                                            "dataport.corba_cdr.inport_ref"));
+        if (index >= 0)
+          {
+            CORBA::Object_ptr ref(CORBA::Object::_nil());
+            if (connector_profile.properties[index].value >>= CORBA::Any::to_object(ref))
+              {
+                obj = ref;
+              }
+          }
+      }
+    OpenRTM::InPortCdr_var inport;
+    try
+      {
+        inport = OpenRTM::InPortCdr::_narrow(obj);
+      }
+    catch (const CORBA::Exception&)
+      {
+        inport = OpenRTM::InPortCdr::_nil();
+      }
+    if (CORBA::is_nil(inport))
+      {
+        return BAD_PARAMETER;
+      }
+
+    std::string id(connector_profile.connector_id);
+    ConnectorPtr connector(OutPortConnector::create(id, inport, prop));
+    if (!connector)
+      {
+        return BAD_PARAMETER;
+      }
+    ConnectorPtr replaced;
+    {
+      std::lock_guard<std::mutex> guard(m_connectorsMutex);
+      for (size_t i(0); i < m_connectors.size(); ++i)
+        {
+          if (m_connectors[i]->id() == id)
+            {
+              replaced = m_connectors[i];
+              m_connectors.erase(m_connectors.begin() + i);
+              break;
+            }
+        }
+      m_connectors.push_back(connector);
+      if (m_active)
+        {
+          connector->activate();
+        }
+    }
+    return RTC_OK;
+  }
+
+  void OutPortBase::unsubscribeInterfaces(const ConnectorProfile& connector_profile)
+  {
+    std::string id(connector_profile.connector_id);
+    ConnectorPtr removed;
+    {
+      std::lock_guard<std::mutex> guard(m_connectorsMutex);
+      for (size_t i(0); i < m_connectors.size(); ++i)
+        {
+          if (m_connectors[i]->id() == id)
+            {
+              removed = m_connectors[i];
+              m_connectors.erase(m_connectors.begin() + i);
+              break;
+            }
+        }
+    }
+    if (removed)
+      {
+        removed->deactivate();
+      }
+  }
+
+  bool OutPortBase::writeCdr()
+  {
+    {
+      std::lock_guard<std::mutex> guard(m_connectorsMutex);
+      m_sending = m_connectors;
+    }
+    if (m_sending.empty())
+      {
+        return false;
+      }
+    const CORBA::Octet* data(static_cast<const CORBA::Octet*>(m_cdr.bufPtr()));
+    CORBA::ULong size(m_cdr.bufSize());
+    bool result(true);
+    m_status.resize(m_sending.size());
+    m_lost.clear();
+    for (size_t i(0); i < m_sending.size(); ++i)
+      {
+        DataPortStatus::Enum status(m_sending[i]->write(data, size));
+        m_status[i] = status;
+        if (status == DataPortStatus::PORT_OK)
+          {
+            continue;
+          }
+        result = false;
+        if (status == DataPortStatus::CONNECTION_LOST)
+          {
+            m_lost.push_back(m_sending[i]->id());
+          }
+      }
+    m_sending.clear();
+    for (size_t i(0); i < m_lost.size(); ++i)
+      {
+        disconnect(m_lost[i].c_str());
+      }
+    return result;
+  }
+}

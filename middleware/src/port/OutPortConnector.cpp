@@ -1,0 +1,325 @@
+#include "OutPortConnector.h"
+
+#include <rtm/PortUtil.h>
+#include <coil/stringutil.h>
+
+#include <chrono>
+
+namespace RTC
+{
+  InPortCdrConsumer::InPortCdrConsumer(OpenRTM::InPortCdr_ptr ref)
+    : m_ref(OpenRTM::InPortCdr::_duplicate(ref))
+  {}
+
+  DataPortStatus::Enum InPortCdrConsumer::put(const CORBA::Octet* data, CORBA::ULong size)
+  {
+    try
+      {
+        // Borrows the caller's bytes: no copy before marshalling.
+        const OpenRTM::CdrData payload(size, size, const_cast<CORBA::Octet*>(data), false);
+        switch (m_ref->put(payload))
+          {
+          case OpenRTM::PORT_OK:
+            return DataPortStatus::PORT_OK;
+          case OpenRTM::PORT_ERROR:
+            return DataPortStatus::PORT_ERROR;
+          case OpenRTM::BUFFER_FULL:
+            return DataPortStatus::SEND_FULL;
+          case OpenRTM::BUFFER_TIMEOUT:
+            return DataPortStatus::SEND_TIMEOUT;
+          default:
+            return DataPortStatus::UNKNOWN_ERROR;
+          }
+      }
+    catch (...)
+      {
+        return DataPortStatus::CONNECTION_LOST;
+      }
+  }
+
+  PublisherFlush::PublisherFlush(InPortCdrConsumer& consumer)
+    : m_consumer(consumer)
+  {}
+
+  DataPortStatus::Enum PublisherFlush::write(const CORBA::Octet* data, CORBA::ULong size)
+  {
+    return m_consumer.put(data, size);
+  }
+
+  namespace
+  {
+    PublisherThreaded::Policy parsePolicy(const std::string& text)
+    {
+      std::string policy(quillon::normalized(text));
+      if (policy == "all")
+        {
+          return PublisherThreaded::POLICY_ALL;
+        }
+      if (policy == "fifo")
+        {
+          return PublisherThreaded::POLICY_FIFO;
+        }
+      if (policy == "skip")
+        {
+          return PublisherThreaded::POLICY_SKIP;
+        }
+      return PublisherThreaded::POLICY_NEW;
+    }
+
+    RingBufferConfig publisherBufferConfig(const coil::Properties& prop)
+    {
+      const coil::Properties* node(prop.findNode("buffer"));
+      RingBufferConfig config(node != 0 ? quillon::parseRingBufferConfig(*node)
+                              : RingBufferConfig());
+      // The publisher drains its buffer; it must never re-send a sample.
+      config.emptyPolicy = RingBufferConfig::EMPTY_DO_NOTHING;
+      return config;
+    }
+  }
+
+  PublisherThreaded::PublisherThreaded(InPortCdrConsumer& consumer, Mode mode,
+                                       const coil::Properties& prop)
+    : m_consumer(consumer), m_mode(mode),
+      m_policy(parsePolicy(prop.getProperty("publisher.push_policy", "new"))),
+      m_skipCount(0), m_skipPhase(0), m_period(0.01),
+      m_buffer(publisherBufferConfig(prop)),
+      m_signalled(false), m_running(false), m_lost(false)
+  {
+    unsigned long skip(0);
+    if (coil::stringTo(skip, prop.getProperty("publisher.skip_count", "0").c_str()))
+      {
+        m_skipCount = skip;
+      }
+    double rate(0.0);
+    if (coil::stringTo(rate, prop.getProperty("publisher.push_rate", "100.0").c_str())
+        && rate > 0.0)
+      {
+        m_period = 1.0 / rate;
+      }
+  }
+
+  PublisherThreaded::~PublisherThreaded()
+  {
+    deactivate();
+  }
+
+  DataPortStatus::Enum PublisherThreaded::write(const CORBA::Octet* data, CORBA::ULong size)
+  {
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      if (m_lost)
+        {
+          return DataPortStatus::CONNECTION_LOST;
+        }
+    }
+    BufferStatus::Enum status(m_buffer.writeWith([&](CdrSample& slot)
+      {
+        slot.data.assign(data, data + size);
+        slot.littleEndian = true;
+      }));
+    if (m_mode == MODE_NEW)
+      {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_signalled = true;
+        m_wake.notify_one();
+      }
+    switch (status)
+      {
+      case BufferStatus::BUFFER_OK:
+        return DataPortStatus::PORT_OK;
+      case BufferStatus::BUFFER_FULL:
+        return DataPortStatus::BUFFER_FULL;
+      case BufferStatus::TIMEOUT:
+        return DataPortStatus::BUFFER_TIMEOUT;
+      default:
+        return DataPortStatus::PORT_ERROR;
+      }
+  }
+
+  void PublisherThreaded::activate()
+  {
+    std::lock_guard<std::mutex> threadGuard(m_threadMutex);
+    if (m_thread.joinable())
+      {
+        return;
+      }
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_running = true;
+      m_signalled = m_buffer.readable() > 0;
+    }
+    m_thread = std::thread(&PublisherThreaded::run, this);
+  }
+
+  void PublisherThreaded::deactivate()
+  {
+    std::lock_guard<std::mutex> threadGuard(m_threadMutex);
+    if (!m_thread.joinable())
+      {
+        return;
+      }
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_running = false;
+      m_wake.notify_one();
+    }
+    m_thread.join();
+  }
+
+  void PublisherThreaded::run()
+  {
+    try
+      {
+        std::chrono::steady_clock::time_point next(std::chrono::steady_clock::now());
+        const std::chrono::microseconds period(static_cast<long long>(m_period * 1e6));
+        for (;;)
+          {
+            {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_mode == MODE_NEW)
+                {
+                  m_wake.wait(lock, [this] { return !m_running || m_signalled; });
+                }
+              else
+                {
+                  next += period;
+                  std::chrono::steady_clock::time_point now(std::chrono::steady_clock::now());
+                  if (next < now)
+                    {
+                      next = now;     // a slow put must not cause a burst
+                    }
+                  m_wake.wait_until(lock, next, [this] { return !m_running; });
+                }
+              if (!m_running)
+                {
+                  return;
+                }
+              m_signalled = false;
+              if (m_lost)
+                {
+                  continue;
+                }
+            }
+            push();
+          }
+      }
+    catch (...)
+      {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_lost = true;
+      }
+  }
+
+  bool PublisherThreaded::pushOne(const CdrSample& sample)
+  {
+    DataPortStatus::Enum status(m_consumer.put(sample.data.data(),
+                                               static_cast<CORBA::ULong>(sample.data.size())));
+    if (status == DataPortStatus::CONNECTION_LOST)
+      {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_lost = true;
+        return false;
+      }
+    return status == DataPortStatus::PORT_OK;
+  }
+
+  void PublisherThreaded::push()
+  {
+    CdrSample& sample(m_sending);
+    auto take = [&sample](const CdrSample& slot) { sample.data = slot.data; };
+    switch (m_policy)
+      {
+      case POLICY_ALL:
+        while (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+          {
+            if (!pushOne(sample))
+              {
+                return;
+              }
+          }
+        break;
+      case POLICY_FIFO:
+        if (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+          {
+            pushOne(sample);
+          }
+        break;
+      case POLICY_SKIP:
+        while (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+          {
+            bool send(m_skipPhase == 0);
+            m_skipPhase = (m_skipPhase + 1) % (m_skipCount + 1);
+            if (send && !pushOne(sample))
+              {
+                return;
+              }
+          }
+        break;
+      case POLICY_NEW:
+        {
+          bool any(false);
+          while (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+            {
+              any = true;
+            }
+          if (any)
+            {
+              pushOne(sample);
+            }
+        }
+        break;
+      }
+  }
+
+  OutPortConnector::OutPortConnector(const std::string& id, OpenRTM::InPortCdr_ptr ref)
+    : m_id(id), m_consumer(ref)
+  {}
+
+  OutPortConnector* OutPortConnector::create(const std::string& id,
+                                             OpenRTM::InPortCdr_ptr ref,
+                                             const coil::Properties& prop)
+  {
+    std::string type(quillon::normalized(prop.getProperty("subscription_type", "flush")));
+    std::unique_ptr<OutPortConnector> connector(new OutPortConnector(id, ref));
+    if (type == "flush")
+      {
+        connector->m_publisher.reset(new PublisherFlush(connector->m_consumer));
+      }
+    else if (type == "new")
+      {
+        connector->m_publisher.reset(new PublisherThreaded(connector->m_consumer,
+                                                           PublisherThreaded::MODE_NEW, prop));
+      }
+    else if (type == "periodic")
+      {
+        connector->m_publisher.reset(new PublisherThreaded(connector->m_consumer,
+                                                           PublisherThreaded::MODE_PERIODIC,
+                                                           prop));
+      }
+    else
+      {
+        return 0;
+      }
+    return connector.release();
+  }
+
+  OutPortConnector::~OutPortConnector()
+  {
+    m_publisher.reset();
+  }
+
+  DataPortStatus::Enum OutPortConnector::write(const CORBA::Octet* data, CORBA::ULong size)
+  {
+    return m_publisher->write(data, size);
+  }
+
+  void OutPortConnector::activate()
+  {
+    m_publisher->activate();
+  }
+
+  void OutPortConnector::deactivate()
+  {
+    m_publisher->deactivate();
+  }
+}

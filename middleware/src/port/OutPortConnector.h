@@ -1,0 +1,111 @@
+// Consumer side of one push connection: the InPortCdr reference and the
+// publisher that decides when put() is called.
+#ifndef QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
+#define QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
+
+#include <rtm/CdrBuffer.h>
+#include <rtm/DataPortStatus.h>
+#include <rtm/idl/DataPortSkel.h>
+#include <coil/Properties.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace RTC
+{
+  // Calls put() on the peer; any exception means the connection is lost.
+  class InPortCdrConsumer
+  {
+  public:
+    explicit InPortCdrConsumer(OpenRTM::InPortCdr_ptr ref);
+    DataPortStatus::Enum put(const CORBA::Octet* data, CORBA::ULong size);
+
+  private:
+    OpenRTM::InPortCdr_var m_ref;
+  };
+
+  class Publisher
+  {
+  public:
+    virtual ~Publisher() {}
+    virtual DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size) = 0;
+    virtual void activate() {}
+    virtual void deactivate() {}
+  };
+
+  // put() inside write().
+  class PublisherFlush : public Publisher
+  {
+  public:
+    explicit PublisherFlush(InPortCdrConsumer& consumer);
+    DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size);
+
+  private:
+    InPortCdrConsumer& m_consumer;
+  };
+
+  // Buffers samples and pushes them from its own thread, which runs only
+  // between activate() and deactivate(): after each write ("new") or at
+  // push_rate ("periodic").
+  class PublisherThreaded : public Publisher
+  {
+  public:
+    enum Mode { MODE_NEW, MODE_PERIODIC };
+    enum Policy { POLICY_ALL, POLICY_FIFO, POLICY_SKIP, POLICY_NEW };
+
+    PublisherThreaded(InPortCdrConsumer& consumer, Mode mode,
+                      const coil::Properties& prop);
+    ~PublisherThreaded();
+    DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size);
+    void activate();
+    void deactivate();
+
+  private:
+    void run();
+    void push();
+    bool pushOne(const CdrSample& sample);
+
+    InPortCdrConsumer& m_consumer;
+    Mode m_mode;
+    Policy m_policy;
+    unsigned long m_skipCount;
+    unsigned long m_skipPhase;
+    double m_period;
+    CdrRingBuffer m_buffer;
+    CdrSample m_sending;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_signalled;
+    bool m_running;
+    bool m_lost;
+    std::thread m_thread;
+    std::mutex m_threadMutex;           // serialises activate/deactivate
+  };
+
+  class OutPortConnector
+  {
+  public:
+    // Returns 0 when the subscription type is unknown.
+    static OutPortConnector* create(const std::string& id, OpenRTM::InPortCdr_ptr ref,
+                                    const coil::Properties& prop);
+    ~OutPortConnector();
+
+    const std::string& id() const { return m_id; }
+    DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size);
+    void activate();
+    void deactivate();
+
+  private:
+    OutPortConnector(const std::string& id, OpenRTM::InPortCdr_ptr ref);
+
+    std::string m_id;
+    InPortCdrConsumer m_consumer;
+    std::unique_ptr<Publisher> m_publisher;
+  };
+}
+
+#endif // QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
