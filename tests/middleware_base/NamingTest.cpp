@@ -1,0 +1,183 @@
+// CorbaNaming against a real omniNames on loopback, and CorbaConsumer holders.
+#include <rtm/CorbaConsumer.h>
+#include <rtm/CorbaNaming.h>
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+CORBA::ORB_ptr orb() {
+  static CORBA::ORB_var instance = [] {
+    int argc = 3;
+    const char* args[] = {"test_mw_naming", "-ORBendPoint", "giop:tcp:127.0.0.1:", nullptr};
+    return CORBA::ORB_init(argc, const_cast<char**>(args));
+  }();
+  return instance.in();
+}
+
+struct NameCase {
+  const char* text;
+  std::vector<std::pair<std::string, std::string>> components;
+};
+
+TEST(CorbaNamingToName, ParsingTable) {
+  RTC::CorbaNaming naming(CORBA::ORB::_duplicate(orb()));
+  const NameCase cases[] = {
+    {"myhost.host_cxt/Comp0.rtc", {{"myhost", "host_cxt"}, {"Comp0", "rtc"}}},
+    {"pc.lab.host_cxt/X.rtc", {{"pc.lab", "host_cxt"}, {"X", "rtc"}}},
+    {"/a.b/c", {{"a", "b"}, {"c", ""}}},
+    {"a//b", {{"a", ""}, {"b", ""}}},
+    {"a/", {{"a", ""}, {"", ""}}},
+    {"a\\/b.k/c", {{"a\\/b", "k"}, {"c", ""}}},
+    {"noext", {{"noext", ""}}},
+    {"trailing.", {{"trailing", ""}}},
+    {".kindonly", {{"", "kindonly"}}},
+  };
+  for (const NameCase& c : cases) {
+    CosNaming::Name name = naming.toName(c.text);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (CORBA::ULong i = 0; i < name.length(); ++i) {
+      got.emplace_back(static_cast<const char*>(name[i].id),
+                       static_cast<const char*>(name[i].kind));
+    }
+    EXPECT_EQ(got, c.components) << c.text;
+  }
+  EXPECT_THROW(naming.toName(""), RTC::CorbaNaming::InvalidName);
+  EXPECT_THROW(naming.toName(nullptr), RTC::CorbaNaming::InvalidName);
+
+  CORBA::String_var text = naming.toString(naming.toName("h.host_cxt/C0.rtc/plain"));
+  EXPECT_STREQ(text.in(), "h.host_cxt/C0.rtc/plain");
+  CosNaming::Name sub = naming.subName(naming.toName("a/b/c/d"), 1, 2);
+  ASSERT_EQ(sub.length(), 2u);
+  EXPECT_STREQ(sub[0].id, "b");
+  EXPECT_STREQ(sub[1].id, "c");
+}
+
+TEST(CorbaNamingServer, UnreachableServerThrowsBadAlloc) {
+  const std::string address = "127.0.0.1:" + std::to_string(qtest::freePort());
+  EXPECT_THROW(RTC::CorbaNaming(orb(), address.c_str()), std::bad_alloc);
+  // init() lets the CORBA exception through instead.
+  RTC::CorbaNaming naming(CORBA::ORB::_duplicate(orb()));
+  EXPECT_THROW(naming.init(address.c_str()), CORBA::SystemException);
+  EXPECT_FALSE(naming.isAlive());
+}
+
+class CorbaNamingTest : public ::testing::Test {
+ protected:
+  qtest::NameServer server;
+  std::unique_ptr<RTC::CorbaNaming> naming;
+
+  void SetUp() override {
+    naming.reset(new RTC::CorbaNaming(orb(), server.address().c_str()));
+  }
+  // A naming context serves as an object to bind: it needs no servant here.
+  CORBA::Object_ptr newObject() { return naming->newContext(); }
+};
+
+TEST_F(CorbaNamingTest, RebindByStringCreatesContextsAndReplaces) {
+  EXPECT_EQ(std::string(naming->getNameServer()),
+            "corbaloc::" + server.address() + "/NameService");
+  EXPECT_TRUE(naming->isAlive());
+  CORBA::Object_var first = newObject();
+  naming->rebindByString("pc.lab.host_cxt/Comp0.rtc", first);
+  CORBA::Object_var found = naming->resolve("pc.lab.host_cxt/Comp0.rtc");
+  EXPECT_TRUE(found->_is_equivalent(first));
+
+  CosNaming::Name hostName;
+  hostName.length(1);
+  hostName[0].id = CORBA::string_dup("pc.lab");
+  hostName[0].kind = CORBA::string_dup("host_cxt");
+  EXPECT_TRUE(naming->nameIsNamingContext(hostName));
+
+  CORBA::Object_var second = newObject();
+  naming->rebindByString("pc.lab.host_cxt/Comp0.rtc", second);
+  found = naming->resolve("pc.lab.host_cxt/Comp0.rtc");
+  EXPECT_TRUE(found->_is_equivalent(second));
+  EXPECT_FALSE(found->_is_equivalent(first));
+
+  // One existing and one missing intermediate context.
+  naming->rebindByString("pc.lab.host_cxt/group.cxt/Comp1.rtc", first);
+  found = naming->resolve("pc.lab.host_cxt/group.cxt/Comp1.rtc");
+  EXPECT_TRUE(found->_is_equivalent(first));
+}
+
+TEST_F(CorbaNamingTest, ErrorsForMissingAndExistingNames) {
+  EXPECT_THROW(CORBA::Object_var o = naming->resolve("nobody.host_cxt/none.rtc"),
+               RTC::CorbaNaming::NotFound);
+  EXPECT_THROW(CORBA::Object_var o = naming->resolve(""), RTC::CorbaNaming::InvalidName);
+
+  CORBA::Object_var obj = newObject();
+  EXPECT_THROW(naming->rebindByString("missing.host_cxt/C.rtc", obj, false),
+               RTC::CorbaNaming::NotFound);
+  naming->bindByString("h.host_cxt/C.rtc", obj);
+  EXPECT_THROW(naming->bindByString("h.host_cxt/C.rtc", obj), RTC::CorbaNaming::AlreadyBound);
+
+  naming->unbind("h.host_cxt/C.rtc");
+  EXPECT_THROW(CORBA::Object_var o = naming->resolve("h.host_cxt/C.rtc"),
+               RTC::CorbaNaming::NotFound);
+  EXPECT_THROW(naming->unbind("h.host_cxt/C.rtc"), RTC::CorbaNaming::NotFound);
+}
+
+TEST_F(CorbaNamingTest, ListAndNewContexts) {
+  CosNaming::NamingContext_var made = naming->bindNewContext("deep.a/deeper.b");
+  ASSERT_FALSE(CORBA::is_nil(made));
+  CORBA::Object_var obj = newObject();
+  naming->rebindByString("deep.a/leaf.rtc", obj);
+  CORBA::Object_var deep = naming->resolve("deep.a");
+  CosNaming::NamingContext_var deepCxt = CosNaming::NamingContext::_narrow(deep);
+  ASSERT_FALSE(CORBA::is_nil(deepCxt));
+  CosNaming::BindingList_var bl;
+  CosNaming::BindingIterator_var bi;
+  naming->list(deepCxt, 10, bl, bi);
+  std::vector<std::string> names;
+  for (CORBA::ULong i = 0; i < bl->length(); ++i) {
+    names.push_back(std::string(bl[i].binding_name[0].id) + "." +
+                    static_cast<const char*>(bl[i].binding_name[0].kind));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"deeper.b", "leaf.rtc"}));
+}
+
+TEST_F(CorbaNamingTest, ServerGoneMeansNotAlive) {
+  std::unique_ptr<qtest::NameServer> other(new qtest::NameServer);
+  RTC::CorbaNaming client(orb(), other->address().c_str());
+  EXPECT_TRUE(client.isAlive());
+  other.reset();
+  EXPECT_FALSE(client.isAlive());
+}
+
+TEST_F(CorbaNamingTest, ConsumersNarrowOrRelease) {
+  RTC::CorbaConsumerBase base;
+  EXPECT_FALSE(base.setObject(CORBA::Object::_nil()));
+  EXPECT_TRUE(CORBA::is_nil(base.getObject()));
+
+  CORBA::Object_var obj = newObject();
+  RTC::CorbaConsumer<CosNaming::NamingContext> good;
+  EXPECT_TRUE(CORBA::is_nil(good._ptr()));
+  EXPECT_TRUE(good.setObject(obj));
+  ASSERT_FALSE(CORBA::is_nil(good._ptr()));
+  EXPECT_TRUE(good->_is_equivalent(obj));
+  RTC::CorbaConsumer<CosNaming::NamingContext> copy(good);
+  EXPECT_TRUE(copy._ptr()->_is_equivalent(obj));
+  good.releaseObject();
+  EXPECT_TRUE(CORBA::is_nil(good._ptr()));
+  EXPECT_FALSE(CORBA::is_nil(copy._ptr()));
+
+  // A context is not an RTObject: the narrow fails and the old object goes.
+  RTC::CorbaConsumer<RTC::RTObject> wrong;
+  EXPECT_FALSE(wrong.setObject(obj));
+  EXPECT_TRUE(CORBA::is_nil(wrong._ptr()));
+  EXPECT_TRUE(CORBA::is_nil(wrong.getObject()));
+  EXPECT_FALSE(copy.setObject(CORBA::Object::_nil()));
+  EXPECT_TRUE(CORBA::is_nil(copy._ptr()));
+}
+
+}  // namespace
