@@ -1,0 +1,110 @@
+#include "service/SimulatorSVC_impl.h"
+
+#include <iostream>
+
+#include "plugin/CachedTime.h"
+
+namespace {
+
+TaskResult request(TaskKind kind, const char* subject = "", const char* argument = "") {
+  Task task;
+  task.kind = kind;
+  task.subject = subject;
+  task.argument = argument;
+  return requestTask(task);
+}
+
+}  // namespace
+
+qlv::RETURN_VALUE SimulatorSVC_impl::returnCheck(const TaskResult& result) {
+  std::cout << " -- SimulatorSVC_impl::returnCheck:";
+  if (result.code != 0) {
+    std::cout << " ... FAILED" << std::endl;
+    return qlv::RETVAL_UNKNOWN_ERROR;
+  }
+  std::cout << " ... OK" << std::endl;
+  return qlv::RETVAL_OK;
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::loadProject(const char* projectPath) {
+  return returnCheck(request(LOADPROJECT, projectPath));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::start() { return returnCheck(request(START)); }
+
+qlv::RETURN_VALUE SimulatorSVC_impl::pause() { return returnCheck(request(PAUSE)); }
+
+// The host continues a paused simulation when asked to start it.
+qlv::RETURN_VALUE SimulatorSVC_impl::resume() { return returnCheck(request(START)); }
+
+qlv::RETURN_VALUE SimulatorSVC_impl::stop() { return returnCheck(request(STOP)); }
+
+qlv::RETURN_VALUE SimulatorSVC_impl::spawnRobotRTC(const char* objectName, const char* argument) {
+  return returnCheck(request(SPAWNROBOT, objectName, argument));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::spawnRangeRTC(const char* objectName, const char* argument) {
+  return returnCheck(request(SPAWNRANGE, objectName, argument));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::spawnCameraRTC(const char* objectName, const char* argument) {
+  return returnCheck(request(SPAWNCAMERA, objectName, argument));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::spawnAccelerometerRTC(const char* objectName,
+                                                           const char* argument) {
+  return returnCheck(request(SPAWNACCEL, objectName, argument));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::spawnGyroRTC(const char* objectName, const char* argument) {
+  return returnCheck(request(SPAWNGYRO, objectName, argument));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::spawnDepthRTC(const char* objectName, const char* argument) {
+  return returnCheck(request(SPAWNDEPTH, objectName, argument));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::killRobotRTC(const char* name) {
+  return returnCheck(request(KILLRTC, name));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::killAllRobotRTC() { return returnCheck(request(KILLALLRTC)); }
+
+qlv::RETURN_VALUE SimulatorSVC_impl::getObjectPose(const char*, RTC::Pose3D& pose) {
+  pose.position.x = 0.0;
+  pose.position.y = 0.0;
+  pose.position.z = 0.0;
+  pose.orientation.r = 0.0;
+  pose.orientation.p = 0.0;
+  pose.orientation.y = 0.0;
+  return qlv::RETVAL_NOT_IMPLEMENTED;
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::setObjectPose(const char*, const RTC::Pose3D&) {
+  return qlv::RETVAL_NOT_IMPLEMENTED;
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::synchronizeRTC(const char* fullPath) {
+  return returnCheck(request(SYNCRTC, fullPath));
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::getSynchronizingRTCs(qlv::StringSeq_out fullPaths) {
+  TaskResult result = request(GETSYNCRTC);
+  qlv::StringSeq_var paths = new qlv::StringSeq;
+  if (result.code == 0) {
+    paths->length(static_cast<CORBA::ULong>(result.names.size()));
+    for (CORBA::ULong i = 0; i < paths->length(); ++i) paths[i] = result.names[i].c_str();
+  }
+  fullPaths = paths._retn();
+  return returnCheck(result);
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::getSimulationTimeStep(CORBA::Float& timeStep) {
+  timeStep = cachedTimeStep.load();
+  return qlv::RETVAL_OK;
+}
+
+qlv::RETURN_VALUE SimulatorSVC_impl::getSimulationTime(CORBA::Float& simTime) {
+  simTime = cachedSimulationTime.load();
+  return qlv::RETVAL_OK;
+}

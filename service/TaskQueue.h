@@ -1,0 +1,70 @@
+#pragma once
+// Carries requests of the simulator service from ORB threads to the host
+// thread, where the host API may be called, and their outcomes back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum TaskKind : std::int32_t {
+  START = 0,
+  STOP = 1,
+  SPAWNROBOT = 2,
+  SPAWNRANGE = 3,
+  SPAWNCAMERA = 4,
+  LOADPROJECT = 5,
+  PAUSE = 6,
+  KILLRTC = 7,
+  KILLALLRTC = 8,
+  SYNCRTC = 9,
+  GETSYNCRTC = 12,
+  GETSIMTIME = 13,
+  GETSIMSTEP = 14,
+  SPAWNACCEL = 15,
+  SPAWNGYRO = 16,
+  SPAWNDEPTH = 17,
+  SPAWNOBJECT = 18,
+};
+
+// One request; kind -1 stands for no task at all.
+struct Task {
+  std::int32_t kind = -1;
+  std::string subject;
+  std::string argument;
+};
+
+// The outcome of one task: code 0 success, -2 the host refused, -3 failure.
+struct TaskResult {
+  std::int32_t code = 0;
+  std::vector<std::string> names;
+  float value = 0.0f;
+};
+
+// Any thread.
+void postTask(const Task& task);
+// Host thread (the executor) only; kind -1 when the queue is empty.
+Task takeTask();
+// Host thread (the executor) only.
+void postResult(const TaskResult& result);
+// Blocks, without holding the result lock, until a result is queued and takes
+// it. Never on the host thread: the executor that answers runs there.
+TaskResult waitResult();
+
+// Posts the task and waits for its result as one request. Requests are
+// serialised, so the n-th result is always taken by the n-th poster even
+// when several service threads call at once.
+TaskResult requestTask(const Task& task);
+
+// Runs at most one queued task on the host thread and posts its result.
+// Called once per host message.
+void executeNextTask();
+
+namespace quillon {
+
+// Code of a host call that answers 1 for done, 0 for refused, -1 for error.
+std::int32_t codeByHostRule(int hostResult);
+// Code of an operation that answers a negative value on failure.
+std::int32_t codeByNegativeRule(int result);
+// True for the kinds the executor runs (0 to 18); others are dropped.
+bool isExecutableKind(std::int32_t kind);
+
+}  // namespace quillon

@@ -1,0 +1,198 @@
+#include "tools/ClientCommands.h"
+
+#include <map>
+#include <sstream>
+
+namespace quillon {
+namespace {
+
+struct SubCommand {
+  int minArguments;
+  int maxArguments;
+};
+
+const std::map<std::string, SubCommand>& subCommands() {
+  static const std::map<std::string, SubCommand> table = {
+      {"load", {1, 1}},  {"start", {0, 0}},   {"pause", {0, 0}},  {"resume", {0, 0}},
+      {"stop", {0, 0}},  {"spawn", {2, 3}},   {"kill", {1, 1}},   {"killall", {0, 0}},
+      {"sync", {1, 1}},  {"synced", {0, 0}},  {"time", {0, 0}},   {"timestep", {0, 0}},
+  };
+  return table;
+}
+
+typedef qlv::RETURN_VALUE (qlv::_objref_Simulator::*SpawnOperation)(const char*, const char*);
+
+struct SpawnKind {
+  SpawnOperation operation;
+  const char* what;
+};
+
+const std::map<std::string, SpawnKind>& spawnKinds() {
+  static const std::map<std::string, SpawnKind> table = {
+      {"robot", {&qlv::_objref_Simulator::spawnRobotRTC, "RobotRTC"}},
+      {"range", {&qlv::_objref_Simulator::spawnRangeRTC, "RangeRTC"}},
+      {"camera", {&qlv::_objref_Simulator::spawnCameraRTC, "CameraRTC"}},
+      {"accel", {&qlv::_objref_Simulator::spawnAccelerometerRTC, "AccelerometerRTC"}},
+      {"gyro", {&qlv::_objref_Simulator::spawnGyroRTC, "GyroRTC"}},
+      {"depth", {&qlv::_objref_Simulator::spawnDepthRTC, "DepthRTC"}},
+  };
+  return table;
+}
+
+// Prints the success text, or the failure with the service's result named.
+int report(qlv::RETURN_VALUE value, const std::string& done, const std::string& failed,
+           std::ostream& out, std::ostream& err) {
+  if (value == qlv::RETVAL_OK) {
+    out << done << "\n";
+    return 0;
+  }
+  err << "quillon: " << failed << ": the simulator answered " << returnValueName(value)
+      << " (its output says why)\n";
+  return 1;
+}
+
+}  // namespace
+
+std::string defaultDediredPath(const std::string& hostname) {
+  return hostname + ".host_cxt/DEDIRED0.rtc";
+}
+
+std::string clientUsage() {
+  return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] COMMAND [ARGUMENTS]\n"
+         "\n"
+         "Controls a running simulator through its DEDIRED component.\n"
+         "  --nameserver, -n  naming service holding DEDIRED (default localhost:2809)\n"
+         "  --path, -p        DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
+         "\n"
+         "Commands:\n"
+         "  load FILE                     load a scene file\n"
+         "  start | pause | resume | stop control the simulation\n"
+         "  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object;\n"
+         "                                KIND: robot range camera accel gyro depth\n"
+         "  kill NAME                     end the component registered under NAME\n"
+         "  killall                       end every registered component\n"
+         "  sync NAMESERVER/PATH          run an outside component in step with the simulation\n"
+         "  synced                        list the components so synchronised\n"
+         "  time                          print the simulation time\n"
+         "  timestep                      print the simulation time step\n";
+}
+
+ParseOutcome parseClientArguments(const std::vector<std::string>& args,
+                                  const std::string& hostname) {
+  ParseOutcome outcome;
+  ClientCommand& command = outcome.command;
+  command.nameServer = "localhost:2809";
+  command.path = defaultDediredPath(hostname);
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      outcome.help = true;
+      return outcome;
+    }
+    if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        outcome.error = "option " + arg + " needs a value";
+        return outcome;
+      }
+      (arg == "--nameserver" || arg == "-n" ? command.nameServer : command.path) = args[++i];
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      outcome.error = "unknown option " + arg;
+      return outcome;
+    }
+    break;
+  }
+  if (i >= args.size()) {
+    outcome.error = "no command given";
+    return outcome;
+  }
+  command.name = args[i];
+  command.arguments.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+  auto sub = subCommands().find(command.name);
+  if (sub == subCommands().end()) {
+    outcome.error = "unknown command " + command.name;
+    return outcome;
+  }
+  int count = static_cast<int>(command.arguments.size());
+  if (count < sub->second.minArguments || count > sub->second.maxArguments) {
+    outcome.error = "wrong number of arguments for " + command.name;
+    return outcome;
+  }
+  if (command.name == "spawn" && spawnKinds().count(command.arguments[0]) == 0) {
+    outcome.error = "unknown component kind " + command.arguments[0] +
+                    " (robot, range, camera, accel, gyro or depth)";
+    return outcome;
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
+std::string returnValueName(qlv::RETURN_VALUE value) {
+  switch (value) {
+    case qlv::RETVAL_OK: return "RETVAL_OK";
+    case qlv::RETVAL_INVALID_PRECONDITION: return "RETVAL_INVALID_PRECONDITION";
+    case qlv::RETVAL_OBJECT_NOT_FOUND: return "RETVAL_OBJECT_NOT_FOUND";
+    case qlv::RETVAL_NOT_IMPLEMENTED: return "RETVAL_NOT_IMPLEMENTED";
+    case qlv::RETVAL_UNKNOWN_ERROR: return "RETVAL_UNKNOWN_ERROR";
+    default: break;
+  }
+  std::ostringstream text;
+  text << "RETURN_VALUE(" << static_cast<int>(value) << ")";
+  return text.str();
+}
+
+int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
+                     std::ostream& out, std::ostream& err) {
+  const std::string& name = command.name;
+  const std::vector<std::string>& a = command.arguments;
+  if (name == "load")
+    return report(simulator->loadProject(a[0].c_str()), "Scene loaded: " + a[0],
+                  "loading " + a[0] + " failed", out, err);
+  if (name == "start")
+    return report(simulator->start(), "Simulation started.", "start failed", out, err);
+  if (name == "pause")
+    return report(simulator->pause(), "Simulation paused.", "pause failed", out, err);
+  if (name == "resume")
+    return report(simulator->resume(), "Simulation resumed.", "resume failed", out, err);
+  if (name == "stop")
+    return report(simulator->stop(), "Simulation stopped.", "stop failed", out, err);
+  if (name == "spawn") {
+    const SpawnKind& kind = spawnKinds().at(a[0]);
+    const std::string argument = a.size() > 2 ? a[2] : std::string();
+    return report((simulator->*kind.operation)(a[1].c_str(), argument.c_str()),
+                  std::string(kind.what) + " spawned for " + a[1] + ".",
+                  std::string("spawning a ") + kind.what + " for " + a[1] + " failed", out, err);
+  }
+  if (name == "kill")
+    return report(simulator->killRobotRTC(a[0].c_str()), "Component " + a[0] + " killed.",
+                  "killing " + a[0] + " failed", out, err);
+  if (name == "killall")
+    return report(simulator->killAllRobotRTC(), "All components killed.", "killall failed", out,
+                  err);
+  if (name == "sync")
+    return report(simulator->synchronizeRTC(a[0].c_str()), "Synchronised: " + a[0],
+                  "synchronising " + a[0] + " failed", out, err);
+  if (name == "synced") {
+    qlv::StringSeq_var paths;
+    qlv::RETURN_VALUE value = simulator->getSynchronizingRTCs(paths.out());
+    if (value != qlv::RETVAL_OK) return report(value, "", "listing failed", out, err);
+    if (paths->length() == 0) out << "No component is synchronised.\n";
+    for (CORBA::ULong i = 0; i < paths->length(); ++i) out << paths[i].in() << "\n";
+    return 0;
+  }
+  if (name == "time" || name == "timestep") {
+    CORBA::Float seconds = 0.0f;
+    bool time = name == "time";
+    qlv::RETURN_VALUE value =
+        time ? simulator->getSimulationTime(seconds) : simulator->getSimulationTimeStep(seconds);
+    std::ostringstream text;
+    text << (time ? "Simulation time: " : "Simulation time step: ") << seconds << " s";
+    return report(value, text.str(), "reading the time failed", out, err);
+  }
+  err << "quillon: unknown command " << name << "\n";
+  return 1;
+}
+
+}  // namespace quillon

@@ -1,0 +1,46 @@
+#pragma once
+// The quillon client's command line and how each sub-command maps onto the
+// simulator service, kept free of CORBA set-up so that it can be tested alone.
+#include <idl/Simulator.hh>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+struct ClientCommand {
+  std::string nameServer;              // host[:port] of the naming service
+  std::string path;                    // DEDIRED's name there
+  std::string name;                    // sub-command
+  std::vector<std::string> arguments;  // its arguments
+};
+
+struct ParseOutcome {
+  bool ok = false;
+  bool help = false;
+  std::string error;
+  ClientCommand command;
+};
+
+// "<hostname>.host_cxt/DEDIRED0.rtc", where the manager binds DEDIRED by default.
+std::string defaultDediredPath(const std::string& hostname);
+
+// Parses the arguments after the program name. Options: --nameserver/-n
+// HOST[:PORT] (default "localhost:2809"), --path/-p NAME.
+ParseOutcome parseClientArguments(const std::vector<std::string>& args,
+                                  const std::string& hostname);
+
+// The usage text.
+std::string clientUsage();
+
+// "RETVAL_OK" etc.; "RETURN_VALUE(<n>)" for a value outside the enum.
+std::string returnValueName(qlv::RETURN_VALUE value);
+
+// Runs a parsed sub-command against the service. Writes the outcome in plain
+// words to out (success) or err (failure). Returns the exit code: 0 when the
+// service answered RETVAL_OK, 1 otherwise. CORBA system exceptions pass through.
+int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
+                     std::ostream& out, std::ostream& err);
+
+}  // namespace quillon

@@ -1,0 +1,133 @@
+#include "tools/SimulatorLink.h"
+
+#include <rtm/RTC.h>
+
+#include <rtm/CorbaNaming.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace quillon {
+namespace {
+
+const char* const kPortName = "simulatorPort";
+const char* const kProviderSuffix = ".qlv::Simulator.Simulator";
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+RTC::RTObject_ptr resolveComponent(CORBA::ORB_ptr orb, const std::string& nameServer,
+                                   const std::string& path) {
+  CORBA::Object_var object;
+  try {
+    RTC::CorbaNaming naming(orb, nameServer.c_str());
+    object = naming.resolve(path.c_str());
+  } catch (const std::bad_alloc&) {
+    throw LinkError("no naming service answers at " + nameServer);
+  } catch (const CosNaming::NamingContext::NotFound&) {
+    throw LinkError("no simulator is registered as " + path + " on the naming service at " +
+                    nameServer);
+  } catch (const CosNaming::NamingContext::InvalidName&) {
+    throw LinkError("'" + path + "' is not a valid name");
+  }
+  RTC::RTObject_var rtc = RTC::RTObject::_narrow(object.in());
+  if (CORBA::is_nil(rtc.in()))
+    throw LinkError(path + " on " + nameServer + " is not a component");
+  return rtc._retn();
+}
+
+// The provider is reachable only while DEDIRED is active; the activation takes
+// effect at its context's next cycle.
+void activate(RTC::RTObject_ptr rtc) {
+  RTC::ExecutionContextList_var contexts = rtc->get_owned_contexts();
+  if (contexts->length() == 0 || CORBA::is_nil(contexts[0]))
+    throw LinkError("DEDIRED has no execution context");
+  RTC::ExecutionContext_var context = RTC::ExecutionContext::_duplicate(contexts[0]);
+  RTC::LifeCycleState state = context->get_component_state(rtc);
+  if (state == RTC::ACTIVE_STATE) return;
+  if (state == RTC::INACTIVE_STATE && context->activate_component(rtc) != RTC::RTC_OK)
+    throw LinkError("DEDIRED refused to be activated");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    state = context->get_component_state(rtc);
+    if (state == RTC::ACTIVE_STATE) return;
+    if (state == RTC::ERROR_STATE) throw LinkError("DEDIRED is in its error state");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw LinkError("DEDIRED did not become active");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+RTC::PortService_ptr findPort(RTC::RTObject_ptr rtc) {
+  RTC::PortServiceList_var ports = rtc->get_ports();
+  const std::string suffix = std::string(".") + kPortName;
+  for (CORBA::ULong i = 0; i < ports->length(); ++i) {
+    RTC::PortProfile_var profile = ports[i]->get_port_profile();
+    std::string name = profile->name.in();
+    if (name == kPortName || endsWith(name, suffix))
+      return RTC::PortService::_duplicate(ports[i]);
+  }
+  throw LinkError(std::string("DEDIRED has no port ") + kPortName);
+}
+
+// Both the old-style key "port.<type>.<instance>" and the new-style
+// "<owner>.port.<port>.provided.<type>.<instance>" carry the IOR.
+std::string providerIor(const RTC::ConnectorProfile& profile) {
+  const std::string oldKey = std::string("port") + kProviderSuffix;
+  const std::string newSuffix = std::string(".provided") + kProviderSuffix;
+  for (CORBA::ULong i = 0; i < profile.properties.length(); ++i) {
+    std::string key = profile.properties[i].name.in();
+    if (key != oldKey && !endsWith(key, newSuffix)) continue;
+    const char* value = nullptr;
+    if ((profile.properties[i].value >>= value) && std::strncmp(value, "IOR:", 4) == 0)
+      return value;
+  }
+  throw LinkError("simulatorPort published no qlv::Simulator provider");
+}
+
+qlv::Simulator_ptr obtainService(CORBA::ORB_ptr orb, RTC::RTObject_ptr rtc) {
+  activate(rtc);
+  RTC::PortService_var port = findPort(rtc);
+  RTC::ConnectorProfile profile;
+  profile.name = "quillon";
+  profile.connector_id = "";
+  profile.ports.length(1);
+  profile.ports[0] = RTC::PortService::_duplicate(port.in());
+  if (port->connect(profile) != RTC::RTC_OK) throw LinkError("simulatorPort refused the connection");
+  std::string ior = providerIor(profile);
+  port->disconnect(profile.connector_id.in());
+  CORBA::Object_var object = orb->string_to_object(ior.c_str());
+  qlv::Simulator_var simulator = qlv::Simulator::_narrow(object.in());
+  if (CORBA::is_nil(simulator.in())) throw LinkError("the provider is not a qlv::Simulator");
+  return simulator._retn();
+}
+
+}  // namespace
+
+CORBA::ORB_ptr initClientOrb(const char* programName) {
+  const char* options[] = {programName, "-ORBgiopMaxMsgSize", "67108864"};
+  int argc = 3;
+  return CORBA::ORB_init(argc, const_cast<char**>(options));
+}
+
+qlv::Simulator_ptr linkSimulator(CORBA::ORB_ptr orb, const std::string& nameServer,
+                                 const std::string& path) {
+  try {
+    RTC::RTObject_var rtc = resolveComponent(orb, nameServer, path);
+    return obtainService(orb, rtc.in());
+  } catch (const CORBA::TRANSIENT&) {
+    throw LinkError("the simulator at " + nameServer + " does not answer");
+  } catch (const CORBA::OBJECT_NOT_EXIST&) {
+    throw LinkError("the simulator registered as " + path + " no longer exists");
+  } catch (const CORBA::SystemException& e) {
+    throw LinkError(std::string("talking to the simulator failed (CORBA::") + e._name() + ")");
+  } catch (const CORBA::Exception& e) {
+    throw LinkError(std::string("talking to the simulator failed (") + e._name() + ")");
+  }
+}
+
+}  // namespace quillon
