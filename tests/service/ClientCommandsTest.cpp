@@ -1,0 +1,82 @@
+// The quillon client's command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/ClientCommands.h"
+
+namespace {
+
+using quillon::parseClientArguments;
+
+TEST(ClientCommands, DefaultsFindDediredOnTheLocalNamingService) {
+  quillon::ParseOutcome parsed = parseClientArguments({"time"}, "lab-pc");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.command.nameServer, "localhost:2809");
+  EXPECT_EQ(parsed.command.path, "lab-pc.host_cxt/DEDIRED0.rtc");
+  EXPECT_EQ(parsed.command.name, "time");
+  EXPECT_TRUE(parsed.command.arguments.empty());
+}
+
+TEST(ClientCommands, OptionsOverrideTheNamingServiceAndPath) {
+  quillon::ParseOutcome parsed = parseClientArguments(
+      {"-n", "127.0.0.1:4321", "--path", "x.host_cxt/DEDIRED0.rtc", "spawn", "camera", "Cam", "a=b"},
+      "lab-pc");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.command.nameServer, "127.0.0.1:4321");
+  EXPECT_EQ(parsed.command.path, "x.host_cxt/DEDIRED0.rtc");
+  EXPECT_EQ(parsed.command.name, "spawn");
+  EXPECT_EQ(parsed.command.arguments, (std::vector<std::string>{"camera", "Cam", "a=b"}));
+}
+
+TEST(ClientCommands, AcceptsEveryCommandWithItsArguments) {
+  const std::vector<std::vector<std::string>> good = {
+      {"load", "scene.json"}, {"start"}, {"pause"}, {"resume"}, {"stop"},
+      {"spawn", "robot", "Arm"}, {"spawn", "range", "Scanner", "exec_cxt.periodic.rate=10"},
+      {"spawn", "accel", "Accel"}, {"spawn", "gyro", "Gyro"}, {"spawn", "depth", "Cam"},
+      {"kill", "CameraRTC0"}, {"killall"}, {"sync", "localhost:2809/a.host_cxt/B0.rtc"},
+      {"synced"}, {"time"}, {"timestep"}};
+  for (const auto& args : good) {
+    quillon::ParseOutcome parsed = parseClientArguments(args, "h");
+    EXPECT_TRUE(parsed.ok) << args[0] << ": " << parsed.error;
+  }
+}
+
+TEST(ClientCommands, RejectsMalformedCommandLines) {
+  struct Case { std::vector<std::string> args; const char* error; };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"-n"}, "option -n needs a value"},
+      {{"--path", ""}, "option --path needs a value"},
+      {{"--verbose", "time"}, "unknown option --verbose"},
+      {{"launch"}, "unknown command launch"},
+      {{"load"}, "wrong number of arguments for load"},
+      {{"start", "now"}, "wrong number of arguments for start"},
+      {{"spawn", "camera"}, "wrong number of arguments for spawn"},
+      {{"spawn", "camera", "Cam", "x", "y"}, "wrong number of arguments for spawn"},
+      {{"spawn", "lidar", "Cam"}, "unknown component kind lidar"},
+  };
+  for (const Case& c : cases) {
+    quillon::ParseOutcome parsed = parseClientArguments(c.args, "h");
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
+  }
+}
+
+TEST(ClientCommands, HelpIsNotAnError) {
+  quillon::ParseOutcome parsed = parseClientArguments({"--help"}, "h");
+  EXPECT_TRUE(parsed.help);
+  EXPECT_NE(quillon::clientUsage().find("spawn KIND OBJECT"), std::string::npos);
+}
+
+TEST(ClientCommands, NamesEveryResult) {
+  EXPECT_EQ(quillon::returnValueName(qlv::RETVAL_OK), "RETVAL_OK");
+  EXPECT_EQ(quillon::returnValueName(qlv::RETVAL_INVALID_PRECONDITION), "RETVAL_INVALID_PRECONDITION");
+  EXPECT_EQ(quillon::returnValueName(qlv::RETVAL_OBJECT_NOT_FOUND), "RETVAL_OBJECT_NOT_FOUND");
+  EXPECT_EQ(quillon::returnValueName(qlv::RETVAL_NOT_IMPLEMENTED), "RETVAL_NOT_IMPLEMENTED");
+  EXPECT_EQ(quillon::returnValueName(qlv::RETVAL_UNKNOWN_ERROR), "RETVAL_UNKNOWN_ERROR");
+  EXPECT_EQ(quillon::returnValueName(static_cast<qlv::RETURN_VALUE>(9)), "RETURN_VALUE(9)");
+}
+
+}  // namespace

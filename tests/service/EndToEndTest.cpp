@@ -1,0 +1,296 @@
+// The service over real CORBA: the headless host runs the plug-in, whose
+// DEDIRED is found through omniNames on loopback, and the quillon client (or
+// this test as a client) calls it.
+#include <gtest/gtest.h>
+#include <omniORB4/CORBA.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tools/SimulatorLink.h"
+
+namespace {
+
+std::string localHostname() {
+  char name[256] = {0};
+  gethostname(name, sizeof(name) - 1);
+  return name;
+}
+
+std::string armScene() { return qtest::sourceDir() + "/examples/arm.json"; }
+
+// omniNames, an rtc.conf naming it, and quillon-host with the plug-in,
+// passing host messages every few milliseconds while it waits for commands.
+class SimulatorHost {
+ public:
+  SimulatorHost() : conf_(qtest::writeRtcConf(dir_, names_.address())) {
+    host_.reset(new qtest::BackgroundProcess(
+        {qtest::binDir() + "/quillon-host", "--plugin", qtest::binDir() + "/libv_repExtQuillon.so"},
+        {"RTC_MANAGER_CONFIG=" + conf_}));
+  }
+  ~SimulatorHost() {
+    host_->writeLine("quit");
+    host_->closeStdin();
+    host_->wait(20);
+  }
+
+  // Runs the client with this naming service; waits until DEDIRED is bound.
+  qtest::ProcessResult quillon(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", names_.address()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qtest::runProcess(argv, "", 30);
+  }
+
+  qtest::BackgroundProcess& host() { return *host_; }
+  const std::string& nameServer() const { return address_; }
+  std::string dediredPath() const { return localHostname() + ".host_cxt/DEDIRED0.rtc"; }
+
+ private:
+  qtest::TempDir dir_;
+  qtest::NameServer names_;
+  std::string address_ = names_.address();
+  std::string conf_;
+  std::unique_ptr<qtest::BackgroundProcess> host_;
+};
+
+// A client ORB in the test process, with the service linked through DEDIRED's port.
+class ServiceClient {
+ public:
+  explicit ServiceClient(SimulatorHost& host) : orb_(quillon::initClientOrb("service_e2e_test")) {
+    // The manager binds DEDIRED shortly after the plug-in starts.
+    for (int attempt = 0; attempt < 200 && CORBA::is_nil(simulator_.in()); ++attempt) {
+      try {
+        simulator_ = quillon::linkSimulator(orb_, host.nameServer(), host.dediredPath());
+      } catch (const quillon::LinkError&) {
+        usleep(50000);
+      }
+    }
+  }
+  ~ServiceClient() {
+    simulator_ = qlv::Simulator::_nil();
+    orb_->destroy();
+  }
+  qlv::Simulator_ptr simulator() { return simulator_.in(); }
+  CORBA::ORB_ptr orb() { return orb_.in(); }
+
+ private:
+  CORBA::ORB_var orb_;
+  qlv::Simulator_var simulator_;
+};
+
+// Waits until the client reaches DEDIRED (the plug-in starts its manager asynchronously).
+void waitForService(SimulatorHost& host) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (host.quillon({"timestep"}).exitCode == 0) return;
+    usleep(50000);
+  }
+  FAIL() << "DEDIRED never became reachable\n" << host.host().out() << host.host().err();
+}
+
+TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Scene loaded: " + armScene() + "\n");
+  ASSERT_TRUE(sim.host().waitForOutput(" - Task::Loading Project: " + armScene() + "\n -- ret = 1\n", 5));
+
+  r = sim.quillon({"spawn", "camera", "ArmCamera"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::SpawnCamera\n", 5));
+
+  r = sim.quillon({"spawn", "range", "NoSuchScanner"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
+  EXPECT_TRUE(sim.host().waitForOutput(
+      " - Task::Spawnrange\n -- Spawning RTC (objectName = NoSuchScanner)\n"
+      " --- Failed to get object handle.\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 5));
+
+  r = sim.quillon({"start"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation started.\n");
+  // The host runs its commands in order: once it lists the scene, the steps are made.
+  sim.host().writeLine("step 10");
+  sim.host().writeLine("objects");
+  ASSERT_TRUE(sim.host().waitForError("PoseMarker", 10)) << sim.host().err();
+  r = sim.quillon({"time"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation time: 0.5 s\n");
+  r = sim.quillon({"timestep"});
+  EXPECT_EQ(r.out, "Simulation time step: 0.05 s\n");
+
+  r = sim.quillon({"pause"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation paused.\n");
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation resumed.\n");
+  r = sim.quillon({"stop"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation stopped.\n");
+
+  r = sim.quillon({"kill", "ArmCamera"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Component ArmCamera killed.\n");
+  r = sim.quillon({"kill", "ArmCamera"});
+  EXPECT_EQ(r.exitCode, 1);
+  r = sim.quillon({"spawn", "gyro", "Gyro"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"killall"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "All components killed.\n");
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
+
+  ASSERT_TRUE(sim.host().waitForOutput(" - Task::KillAllRTC\n", 5));
+  const std::string out = sim.host().out();
+  EXPECT_EQ(qtest::countOf(out, " - Task::Starting Simulation\n"), 2) << out;
+  EXPECT_EQ(qtest::countOf(out, " - Task::Pausing Simulation\n"), 1);
+  EXPECT_EQ(qtest::countOf(out, " - Task::Stopping Simulation\n"), 1);
+  EXPECT_EQ(qtest::countOf(out, " - Task::KillRTC\n"), 2);
+  EXPECT_EQ(qtest::countOf(out, " - Task::GETSYNCRTC\n"), 1);
+  // The time queries post no task.
+  EXPECT_EQ(qtest::countOf(out, "GETSIMTIME"), 0);
+  EXPECT_EQ(qtest::countOf(out, "GETSIMSTEP"), 0);
+}
+
+TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  // DEDIRED itself is an outside component as far as the naming service goes.
+  const std::string target = sim.nameServer() + "/" + sim.dediredPath();
+  qtest::ProcessResult r = sim.quillon({"sync", target});
+  EXPECT_EQ(r.exitCode, 0) << r.err << sim.host().out();
+  EXPECT_EQ(r.out, "Synchronised: " + target + "\n");
+  EXPECT_TRUE(sim.host().waitForOutput(
+      " - Task::SYNCRTC\n -- syncRTC to " + target + "\n --- NameServer : " + sim.nameServer() +
+          "\n --- RTC        : " + sim.dediredPath() +
+          "\n --- EC[0]'s rate = 1000\n --- Creating SynchExtTriggerEC\n"
+          " --- Add Component to ExecutionContext.\n --- Starting ExecutionContext.\n",
+      5)) << sim.host().out();
+
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, target + "\n");
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::GETSYNCRTC\n - Task: " + target + "\n", 5));
+
+  const std::string missing = sim.nameServer() + "/nowhere.host_cxt/Nobody0.rtc";
+  r = sim.quillon({"sync", missing});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos);
+  EXPECT_TRUE(sim.host().waitForOutput(" --- Name resolve failed\n", 5));
+}
+
+TEST(ServiceEndToEnd, RefusesAnOperationOfAnotherName) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  ASSERT_FALSE(CORBA::is_nil(client.simulator())) << sim.host().err();
+  EXPECT_TRUE(client.simulator()->_is_a("IDL:qlv/Simulator:1.0"));
+  EXPECT_TRUE(client.simulator()->_is_a("IDL:omg.org/CORBA/Object:1.0"));
+
+  CORBA::Request_var request = client.simulator()->_request("startSimulation");
+  request->set_return_type(CORBA::_tc_ulong);
+  EXPECT_THROW(request->invoke(), CORBA::BAD_OPERATION);
+  // The servant is untouched and still answers.
+  CORBA::Float step = 0;
+  EXPECT_EQ(client.simulator()->getSimulationTimeStep(step), qlv::RETVAL_OK);
+  EXPECT_EQ(step, 0.05f);
+  EXPECT_EQ(qtest::countOf(sim.host().out(), "returnCheck"), 0);
+}
+
+// Many threads of one client process call at once on separate ORB threads of
+// the plug-in; every answer must be the one for its own request.
+TEST(ServiceEndToEnd, ConcurrentClientsGetTheirOwnResults) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  qlv::Simulator_ptr simulator = client.simulator();
+  ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
+  const int threads = 8, rounds = 16;
+  std::atomic<int> wrong{0}, failures{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < threads; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < rounds; ++i) {
+        const std::string tag = std::to_string(t) + "_" + std::to_string(i);
+        qlv::RETURN_VALUE expected = qlv::RETVAL_OK, got = qlv::RETVAL_OK;
+        try {
+          switch ((t + i) % 5) {
+            case 0:
+              got = simulator->loadProject(armScene().c_str());
+              break;
+            case 1:
+              expected = qlv::RETVAL_UNKNOWN_ERROR;
+              got = simulator->loadProject(("/nonexistent/" + tag + ".json").c_str());
+              break;
+            case 2:
+              expected = qlv::RETVAL_UNKNOWN_ERROR;
+              got = simulator->killRobotRTC(("Nobody" + tag).c_str());
+              break;
+            case 3: {
+              qlv::StringSeq_var paths;
+              got = simulator->getSynchronizingRTCs(paths.out());
+              if (paths->length() != 0) ++wrong;
+              break;
+            }
+            default:
+              expected = qlv::RETVAL_UNKNOWN_ERROR;
+              got = simulator->spawnRangeRTC(("NoScanner" + tag).c_str(), "");
+              break;
+          }
+        } catch (const CORBA::Exception&) {
+          ++failures;
+          continue;
+        }
+        if (got != expected) ++wrong;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(sim.host().waitForOutput("returnCheck", 5));
+  const std::string out = sim.host().out();
+  EXPECT_EQ(qtest::countOf(out, " -- SimulatorSVC_impl::returnCheck:"), threads * rounds);
+  // Each request ran once, as its own task.
+  for (int t = 0; t < threads; ++t) {
+    for (int i = 0; i < rounds; ++i) {
+      const std::string tag = std::to_string(t) + "_" + std::to_string(i);
+      int expected = (t + i) % 5 == 1 || (t + i) % 5 == 2 || (t + i) % 5 == 4 ? 1 : 0;
+      EXPECT_EQ(qtest::countOf(out, tag + ".json\n") + qtest::countOf(out, "Nobody" + tag + "\n") +
+                    qtest::countOf(out, "NoScanner" + tag + ")\n"),
+                expected)
+          << tag;
+    }
+  }
+}
+
+TEST(ServiceEndToEnd, SaysSoWhenNoSimulatorIsReachable) {
+  const std::string nowhere = "127.0.0.1:" + std::to_string(qtest::freePort());
+  qtest::ProcessResult r = qtest::runProcess({qtest::binDir() + "/quillon", "-n", nowhere, "start"}, "", 30);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quillon: no simulator reachable: no naming service answers at " + nowhere + "\n");
+
+  qtest::NameServer names;
+  r = qtest::runProcess({qtest::binDir() + "/quillon", "-n", names.address(), "-p", "lab.host_cxt/DEDIRED0.rtc", "time"},
+                        "", 30);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "quillon: no simulator reachable: no simulator is registered as "
+                   "lab.host_cxt/DEDIRED0.rtc on the naming service at " + names.address() + "\n");
+}
+
+TEST(ServiceEndToEnd, UsageErrorsExitWithTwo) {
+  qtest::ProcessResult r = qtest::runProcess({qtest::binDir() + "/quillon", "spawn", "lidar", "X"}, "", 30);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.rfind("quillon: unknown component kind lidar", 0), 0u) << r.err;
+}
+
+}  // namespace

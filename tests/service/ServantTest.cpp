@@ -1,0 +1,193 @@
+// The servant called directly on several threads while a thread of the test
+// plays the host, running the executor once per "message".
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/CachedTime.h"
+#include "service/SimulatorSVC_impl.h"
+#include "service/TaskQueue.h"
+#include "tests/service/ServiceTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+int startAnswer = 1;
+std::atomic<int> starts{0};
+// Touched by the host thread only while it runs; read by the test after it stopped.
+std::vector<std::string> loaded;
+
+int fakeStart() { ++starts; return startAnswer; }
+// "ok..." loads, anything else fails, so every answer tells whose request it was.
+int fakeLoad(const char* path) {
+  loaded.push_back(path);
+  return std::string(path).compare(0, 2, "ok") == 0 ? 0 : -1;
+}
+
+// Runs the executor once per simulated host message on its own thread.
+class FakeHostThread {
+ public:
+  FakeHostThread() : thread_([this] {
+      while (!done_) {
+        executeNextTask();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }) {}
+  ~FakeHostThread() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+class ServantTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startAnswer = 1;
+    starts = 0;
+    loaded.clear();
+    simStartSimulation = fakeStart;
+    simLoadScene = fakeLoad;
+  }
+
+  servicetest::HostPointers saved_;
+  SimulatorSVC_impl servant_;
+};
+
+TEST_F(ServantTest, ReturnCheckPrintsOneLine) {
+  struct Case { std::int32_t code; qlv::RETURN_VALUE value; const char* line; };
+  const Case cases[] = {
+      {0, qlv::RETVAL_OK, " -- SimulatorSVC_impl::returnCheck: ... OK\n"},
+      {-2, qlv::RETVAL_UNKNOWN_ERROR, " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {-3, qlv::RETVAL_UNKNOWN_ERROR, " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+  };
+  for (const Case& c : cases) {
+    servicetest::CapturedStdout captured;
+    TaskResult result;
+    result.code = c.code;
+    EXPECT_EQ(servant_.returnCheck(result), c.value);
+    EXPECT_EQ(captured.text(), c.line);
+  }
+}
+
+// No host thread runs here: a query that posted a task would never return.
+TEST_F(ServantTest, TimeQueriesAnswerFromTheCachedValues) {
+  servicetest::CapturedStdout captured;
+  cachedSimulationTime = 7.25f;
+  cachedTimeStep = 0.025f;
+  CORBA::Float time = -1, step = -1;
+  EXPECT_EQ(servant_.getSimulationTime(time), qlv::RETVAL_OK);
+  EXPECT_EQ(servant_.getSimulationTimeStep(step), qlv::RETVAL_OK);
+  EXPECT_EQ(time, 7.25f);
+  EXPECT_EQ(step, 0.025f);
+  cachedSimulationTime = 0.0f;
+  cachedTimeStep = 0.05f;
+  EXPECT_EQ(captured.text(), "");
+}
+
+TEST_F(ServantTest, PoseOperationsAreNotImplemented) {
+  servicetest::CapturedStdout captured;
+  RTC::Pose3D pose;
+  pose.position.x = pose.position.y = pose.position.z = 9.0;
+  pose.orientation.r = pose.orientation.p = pose.orientation.y = 9.0;
+  EXPECT_EQ(servant_.getObjectPose("Cuboid", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  EXPECT_EQ(pose.position.x, 0.0);
+  EXPECT_EQ(pose.position.y, 0.0);
+  EXPECT_EQ(pose.position.z, 0.0);
+  EXPECT_EQ(pose.orientation.r, 0.0);
+  EXPECT_EQ(pose.orientation.p, 0.0);
+  EXPECT_EQ(pose.orientation.y, 0.0);
+  EXPECT_EQ(servant_.setObjectPose("Cuboid", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  EXPECT_EQ(captured.text(), "");
+}
+
+TEST_F(ServantTest, ResumeAsksTheHostToStart) {
+  servicetest::CapturedStdout captured;
+  FakeHostThread host;
+  EXPECT_EQ(servant_.resume(), qlv::RETVAL_OK);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(captured.text(),
+            " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n");
+  startAnswer = 0;
+  EXPECT_EQ(servant_.start(), qlv::RETVAL_UNKNOWN_ERROR);
+  EXPECT_EQ(starts, 2);
+}
+
+TEST_F(ServantTest, SynchronisingListIsEmptyWhenNothingIsSynchronised) {
+  FakeHostThread host;
+  qlv::StringSeq_var paths;
+  EXPECT_EQ(servant_.getSynchronizingRTCs(paths.out()), qlv::RETVAL_OK);
+  EXPECT_EQ(paths->length(), 0u);
+}
+
+// Many callers at once, each answer checked against its own request: a load
+// of an "ok" path succeeds, every other load and every kill of an unknown name
+// fails, the synchronising list succeeds empty.
+TEST_F(ServantTest, ConcurrentCallersGetTheirOwnResults) {
+  servicetest::CapturedStdout captured;
+  FakeHostThread host;
+  const int threads = 12, rounds = 40;
+  std::atomic<int> wrong{0}, oks{0}, fails{0};
+  std::set<std::string> requested;
+  std::mutex requestedLock;
+  std::vector<std::thread> callers;
+  for (int t = 0; t < threads; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < rounds; ++i) {
+        const std::string tag = std::to_string(t) + "-" + std::to_string(i);
+        qlv::RETURN_VALUE expected, got;
+        switch ((t + i) % 4) {
+          case 0: {
+            std::string path = "ok/" + tag;
+            { std::lock_guard<std::mutex> lock(requestedLock); requested.insert(path); }
+            expected = qlv::RETVAL_OK;
+            got = servant_.loadProject(path.c_str());
+            break;
+          }
+          case 1: {
+            std::string path = "bad/" + tag;
+            { std::lock_guard<std::mutex> lock(requestedLock); requested.insert(path); }
+            expected = qlv::RETVAL_UNKNOWN_ERROR;
+            got = servant_.loadProject(path.c_str());
+            break;
+          }
+          case 2:
+            expected = qlv::RETVAL_UNKNOWN_ERROR;
+            got = servant_.killRobotRTC(("Nobody" + tag).c_str());
+            break;
+          default: {
+            qlv::StringSeq_var paths;
+            expected = qlv::RETVAL_OK;
+            got = servant_.getSynchronizingRTCs(paths.out());
+            if (paths->length() != 0) ++wrong;
+            break;
+          }
+        }
+        if (got != expected) ++wrong;
+        ++(got == qlv::RETVAL_OK ? oks : fails);
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(oks + fails, threads * rounds);
+  // Every load ran exactly once on the host thread.
+  std::multiset<std::string> ran(loaded.begin(), loaded.end());
+  EXPECT_EQ(ran.size(), requested.size());
+  EXPECT_EQ(std::set<std::string>(loaded.begin(), loaded.end()), requested);
+  const std::string out = captured.text();
+  EXPECT_EQ(qtest::countOf(out, "returnCheck: ... OK\n"), oks.load());
+  EXPECT_EQ(qtest::countOf(out, "returnCheck: ... FAILED\n"), fails.load());
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The task queue and executor on the test's thread with fake host functions.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "service/TaskQueue.h"
+#include "tests/service/ServiceTestUtil.h"
+
+namespace {
+
+int hostAnswer = 0;
+std::vector<std::string> hostCalls;
+
+int fakeStart() { hostCalls.push_back("start"); return hostAnswer; }
+int fakeStop() { hostCalls.push_back("stop"); return hostAnswer; }
+int fakePause() { hostCalls.push_back("pause"); return hostAnswer; }
+int fakeLoad(const char* path) { hostCalls.push_back(std::string("load ") + path); return hostAnswer; }
+float fakeTime() { return 12.375f; }
+float fakeStep() { return 0.05f; }
+int throwingStart() { throw std::runtime_error("host exploded"); }
+
+Task task(std::int32_t kind, const std::string& subject = "") {
+  Task t;
+  t.kind = kind;
+  t.subject = subject;
+  return t;
+}
+
+// A result with a code no task yields, posted after the executor ran: taking
+// it first proves that the executor posted nothing.
+constexpr std::int32_t kMarker = 4242;
+void postMarker() {
+  TaskResult marker;
+  marker.code = kMarker;
+  postResult(marker);
+}
+
+class TaskQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostAnswer = 0;
+    hostCalls.clear();
+    simStartSimulation = fakeStart;
+    simStopSimulation = fakeStop;
+    simPauseSimulation = fakePause;
+    simLoadScene = fakeLoad;
+    simGetSimulationTime = fakeTime;
+    simGetSimulationTimeStep = fakeStep;
+  }
+
+  // Posts one task, runs one host message, returns its result and output.
+  TaskResult runOne(const Task& t, std::string* output = nullptr) {
+    servicetest::CapturedStdout captured;
+    postTask(t);
+    executeNextTask();
+    if (output != nullptr) *output = captured.text();
+    return waitResult();
+  }
+
+  servicetest::HostPointers saved_;
+};
+
+TEST(TaskCodeRules, MapActionResults) {
+  struct Case { int value; std::int32_t host; std::int32_t negative; };
+  const Case cases[] = {{5, 0, 0}, {1, 0, 0}, {0, -2, 0}, {-1, -3, -3}, {-7, -3, -3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(quillon::codeByHostRule(c.value), c.host) << c.value;
+    EXPECT_EQ(quillon::codeByNegativeRule(c.value), c.negative) << c.value;
+  }
+}
+
+TEST_F(TaskQueueTest, EmptyQueuePrintsAndPostsNothing) {
+  servicetest::CapturedStdout captured;
+  executeNextTask();
+  EXPECT_EQ(captured.text(), "");
+  postMarker();
+  EXPECT_EQ(waitResult().code, kMarker);
+}
+
+TEST_F(TaskQueueTest, HostOperationsFollowTheHostRule) {
+  struct Case { std::int32_t kind; int answer; std::int32_t code; const char* line; const char* call; };
+  const Case cases[] = {
+      {START, 1, 0, " - Task::Starting Simulation\n", "start"},
+      {START, 0, -2, " - Task::Starting Simulation\n", "start"},
+      {START, -1, -3, " - Task::Starting Simulation\n", "start"},
+      {STOP, 1, 0, " - Task::Stopping Simulation\n", "stop"},
+      {STOP, 0, -2, " - Task::Stopping Simulation\n", "stop"},
+      {STOP, -1, -3, " - Task::Stopping Simulation\n", "stop"},
+      {PAUSE, 1, 0, " - Task::Pausing Simulation\n", "pause"},
+      {PAUSE, 0, -2, " - Task::Pausing Simulation\n", "pause"},
+      {PAUSE, -1, -3, " - Task::Pausing Simulation\n", "pause"},
+  };
+  for (const Case& c : cases) {
+    hostAnswer = c.answer;
+    hostCalls.clear();
+    std::string output;
+    TaskResult result = runOne(task(c.kind), &output);
+    EXPECT_EQ(result.code, c.code) << c.line << " answered " << c.answer;
+    EXPECT_EQ(output, c.line);
+    EXPECT_EQ(hostCalls, std::vector<std::string>{c.call});
+    EXPECT_TRUE(result.names.empty());
+  }
+}
+
+TEST_F(TaskQueueTest, LoadProjectPrintsTheHostResult) {
+  struct Case { int answer; std::int32_t code; };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{-1, -3}}) {
+    hostAnswer = c.answer;
+    hostCalls.clear();
+    std::string output;
+    TaskResult result = runOne(task(LOADPROJECT, "/scenes/arm.json"), &output);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(output, " - Task::Loading Project: /scenes/arm.json\n -- ret = " +
+                          std::to_string(c.answer) + "\n");
+    EXPECT_EQ(hostCalls, std::vector<std::string>{"load /scenes/arm.json"});
+  }
+}
+
+TEST_F(TaskQueueTest, ReservedKindsSucceedSilently) {
+  for (std::int32_t kind : {10, 11}) {
+    std::string output;
+    TaskResult result = runOne(task(kind, "ignored"), &output);
+    EXPECT_EQ(result.code, 0) << kind;
+    EXPECT_EQ(output, "") << kind;
+  }
+  EXPECT_TRUE(hostCalls.empty());
+}
+
+TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
+  for (std::int32_t kind : {19, 25, 1000, -1, -7}) {
+    servicetest::CapturedStdout captured;
+    postTask(task(kind, "x"));
+    executeNextTask();
+    EXPECT_EQ(captured.text(), "") << kind;
+    postMarker();
+    EXPECT_EQ(waitResult().code, kMarker) << kind;
+  }
+  EXPECT_TRUE(hostCalls.empty());
+}
+
+TEST_F(TaskQueueTest, OneTaskPerMessageInPostingOrder) {
+  hostAnswer = 1;
+  postTask(task(START));
+  postTask(task(LOADPROJECT, "a.json"));
+  postTask(task(PAUSE));
+  const char* lines[] = {" - Task::Starting Simulation\n",
+                         " - Task::Loading Project: a.json\n -- ret = 1\n",
+                         " - Task::Pausing Simulation\n"};
+  const std::vector<std::string> calls[] = {{"start"}, {"start", "load a.json"},
+                                            {"start", "load a.json", "pause"}};
+  for (int message = 0; message < 3; ++message) {
+    servicetest::CapturedStdout captured;
+    executeNextTask();
+    EXPECT_EQ(captured.text(), lines[message]);
+    EXPECT_EQ(hostCalls, calls[message]);
+  }
+  hostAnswer = 0;
+  // The results wait in the result queue in execution order.
+  postMarker();
+  EXPECT_EQ(waitResult().code, 0);
+  EXPECT_EQ(waitResult().code, 0);
+  EXPECT_EQ(waitResult().code, 0);
+  EXPECT_EQ(waitResult().code, kMarker);
+}
+
+TEST_F(TaskQueueTest, ResultsLeaveInExecutionOrder) {
+  const int answers[] = {1, 0, -1};
+  for (int i = 0; i < 3; ++i) postTask(task(START));
+  for (int answer : answers) {
+    hostAnswer = answer;
+    executeNextTask();
+  }
+  EXPECT_EQ(waitResult().code, 0);
+  EXPECT_EQ(waitResult().code, -2);
+  EXPECT_EQ(waitResult().code, -3);
+}
+
+TEST_F(TaskQueueTest, SynchronisingListWithNothingSynchronised) {
+  std::string output;
+  TaskResult result = runOne(task(GETSYNCRTC), &output);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_TRUE(result.names.empty());
+  EXPECT_EQ(output, " - Task::GETSYNCRTC\n");
+}
+
+TEST_F(TaskQueueTest, KillOfAnUnknownNameFails) {
+  std::string output;
+  TaskResult result = runOne(task(KILLRTC, "NoSuchRTC0"), &output);
+  EXPECT_EQ(result.code, -3);
+  EXPECT_EQ(output.rfind(" - Task::KillRTC\n", 0), 0u) << output;
+}
+
+TEST_F(TaskQueueTest, TimeQueriesCarryTheHostValue) {
+  std::string output;
+  TaskResult time = runOne(task(GETSIMTIME), &output);
+  EXPECT_EQ(time.code, 0);
+  EXPECT_EQ(time.value, 12.375f);
+  EXPECT_EQ(output, " - Task::GETSIMTIME\n");
+  TaskResult step = runOne(task(GETSIMSTEP), &output);
+  EXPECT_EQ(step.code, 0);
+  EXPECT_EQ(step.value, 0.05f);
+  EXPECT_EQ(output, " - Task::GETSIMSTEP\n");
+}
+
+TEST_F(TaskQueueTest, AThrowingActionStillAnswersAsFailure) {
+  simStartSimulation = throwingStart;
+  std::string output;
+  TaskResult result = runOne(task(START), &output);
+  EXPECT_EQ(result.code, -3);
+  EXPECT_NE(output.find("host exploded"), std::string::npos) << output;
+  postMarker();
+  EXPECT_EQ(waitResult().code, kMarker);
+}
+
+}  // namespace
