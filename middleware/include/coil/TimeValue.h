@@ -13,8 +13,8 @@ namespace coil
     inline long sec() const { return m_sec; }
     inline long usec() const { return m_usec; }
 
-    TimeValue operator-(TimeValue& tm);
-    TimeValue operator+(TimeValue& tm);
+    TimeValue operator-(const TimeValue& tm) const;
+    TimeValue operator+(const TimeValue& tm) const;
     TimeValue operator=(double time);
     operator double() const;
     // 1, 0 or -1.

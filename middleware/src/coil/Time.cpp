@@ -17,12 +17,12 @@ namespace coil
     *this = timeval;
   }
 
-  TimeValue TimeValue::operator-(TimeValue& tm)
+  TimeValue TimeValue::operator-(const TimeValue& tm) const
   {
     return TimeValue(m_sec - tm.m_sec, m_usec - tm.m_usec);
   }
 
-  TimeValue TimeValue::operator+(TimeValue& tm)
+  TimeValue TimeValue::operator+(const TimeValue& tm) const
   {
     return TimeValue(m_sec + tm.m_sec, m_usec + tm.m_usec);
   }
