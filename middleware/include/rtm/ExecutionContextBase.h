@@ -1,0 +1,28 @@
+// -*- C++ -*-
+// Base of every execution context: a servant of
+// OpenRTM::ExtTrigExecutionContextService, so any context can be narrowed to
+// the externally triggered interface (tick() does nothing unless a context
+// overrides it).
+#ifndef RTC_EXECUTIONCONTEXTBASE_H
+#define RTC_EXECUTIONCONTEXTBASE_H
+
+#include <rtm/RTC.h>
+
+namespace RTC
+{
+  class RTObject_impl;
+
+  class ExecutionContextBase
+    : public virtual POA_OpenRTM::ExtTrigExecutionContextService,
+      public virtual PortableServer::RefCountServantBase
+  {
+  public:
+    virtual ~ExecutionContextBase() {}
+    virtual void tick() {}
+    // Makes rtc the owner of this context; must call rtc->bindContext().
+    virtual RTC::ReturnCode_t bindComponent(RTObject_impl* rtc) = 0;
+    virtual RTC::ExecutionContextService_ptr getObjRef() = 0;
+  };
+}
+
+#endif // RTC_EXECUTIONCONTEXTBASE_H

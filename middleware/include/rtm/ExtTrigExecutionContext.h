@@ -1,0 +1,26 @@
+// -*- C++ -*-
+// Execution context whose thread performs one pass per tick(); ticks that
+// arrive during a pass collapse into one.
+#ifndef RTC_EXTTRIGEXECUTIONCONTEXT_H
+#define RTC_EXTTRIGEXECUTIONCONTEXT_H
+
+#include <rtm/PeriodicExecutionContext.h>
+
+namespace RTC
+{
+  class ExtTrigExecutionContext : public virtual PeriodicExecutionContext
+  {
+  public:
+    ExtTrigExecutionContext();
+    virtual ~ExtTrigExecutionContext();
+    virtual void tick();
+    virtual int svc();
+  };
+}
+
+extern "C"
+{
+  void ExtTrigExecutionContextInit(RTC::Manager* manager);
+}
+
+#endif // RTC_EXTTRIGEXECUTIONCONTEXT_H

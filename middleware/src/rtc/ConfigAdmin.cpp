@@ -1,0 +1,107 @@
+// Configuration sets and bound parameters.
+#include <rtm/ConfigAdmin.h>
+
+#include <cstring>
+
+namespace RTC
+{
+  ConfigAdmin::ConfigAdmin(coil::Properties& configsets)
+    : m_configsets(configsets), m_activeId("default"), m_active(true), m_changed(false)
+  {
+  }
+
+  ConfigAdmin::~ConfigAdmin()
+  {
+    for (ConfigBase* param : m_params) { delete param; }
+  }
+
+  void ConfigAdmin::update()
+  {
+    if (m_changed && m_active)
+      {
+        update(m_activeId.c_str());
+        m_changed = false;
+      }
+  }
+
+  void ConfigAdmin::update(const char* config_set)
+  {
+    if (config_set == 0 || m_configsets.hasKey(config_set) == 0) { return; }
+    coil::Properties& prop(m_configsets.getNode(config_set));
+    for (ConfigBase* param : m_params)
+      {
+        if (prop.hasKey(param->name) != 0)
+          {
+            param->update(prop.getProperty(param->name).c_str());
+          }
+      }
+  }
+
+  void ConfigAdmin::update(const char* config_set, const char* config_param)
+  {
+    if (config_set == 0 || config_param == 0) { return; }
+    if (m_configsets.hasKey(config_set) == 0) { return; }
+    coil::Properties& prop(m_configsets.getNode(config_set));
+    if (prop.hasKey(config_param) == 0) { return; }
+    for (ConfigBase* param : m_params)
+      {
+        if (std::strcmp(param->name, config_param) == 0)
+          {
+            param->update(prop.getProperty(config_param).c_str());
+            return;
+          }
+      }
+  }
+
+  bool ConfigAdmin::isExist(const char* name)
+  {
+    for (ConfigBase* param : m_params)
+      {
+        if (std::strcmp(param->name, name) == 0) { return true; }
+      }
+    return false;
+  }
+
+  bool ConfigAdmin::haveConfig(const char* config_id)
+  {
+    return config_id != 0 && m_configsets.hasKey(config_id) != 0;
+  }
+
+  const std::vector<coil::Properties*>& ConfigAdmin::getConfigurationSets()
+  {
+    return m_configsets.getLeaf();
+  }
+
+  const coil::Properties& ConfigAdmin::getConfigurationSet(const char* config_id)
+  {
+    coil::Properties* p(config_id == 0 ? 0 : m_configsets.hasKey(config_id));
+    return p == 0 ? m_emptyconf : *p;
+  }
+
+  bool ConfigAdmin::setConfigurationSetValues(const coil::Properties& config_set)
+  {
+    const char* id(config_set.getName());
+    if (id == 0 || *id == '\0') { return false; }
+    coil::Properties* p(m_configsets.hasKey(id));
+    if (p == 0) { return false; }
+    *p << config_set;
+    m_changed = true;
+    m_active = false;
+    return true;
+  }
+
+  const coil::Properties& ConfigAdmin::getActiveConfigurationSet()
+  {
+    return getConfigurationSet(m_activeId.c_str());
+  }
+
+  bool ConfigAdmin::activateConfigurationSet(const char* config_id)
+  {
+    if (config_id == 0 || config_id[0] == '_') { return false; }
+    if (m_configsets.hasKey(config_id) == 0) { return false; }
+    m_activeId = config_id;
+    m_active = true;
+    m_changed = true;
+    return true;
+  }
+}

@@ -1,0 +1,32 @@
+// Synchronously ticked context ("SynchExtTriggerEC").
+#include <rtm/OpenHRPExecutionContext.h>
+#include <rtm/Manager.h>
+
+namespace RTC
+{
+  OpenHRPExecutionContext::OpenHRPExecutionContext()
+  {
+  }
+
+  OpenHRPExecutionContext::~OpenHRPExecutionContext()
+  {
+    stopWorker();
+  }
+
+  void OpenHRPExecutionContext::tick()
+  {
+    invokeWorker();
+  }
+
+  int OpenHRPExecutionContext::svc()
+  {
+    return 0;
+  }
+}
+
+void OpenHRPExecutionContextInit(RTC::Manager* manager)
+{
+  manager->registerECFactory("SynchExtTriggerEC",
+                             RTC::ECCreate<RTC::OpenHRPExecutionContext>,
+                             RTC::ECDelete<RTC::OpenHRPExecutionContext>);
+}
