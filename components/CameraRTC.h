@@ -1,0 +1,34 @@
+#pragma once
+// The colour image of one vision sensor as an 8-bit BGR picture on the port
+// "image", once per execution.
+#include "components/ComponentFrame.h"
+
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/OutPort.h>
+
+#include <string>
+
+#include "plugin/Export.h"
+
+class CameraRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit CameraRTC(RTC::Manager* manager);
+  ~CameraRTC() override;
+
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onFinalize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
+
+ private:
+  std::string objectName;
+  RTC::CameraImage image;
+  RTC::OutPort<RTC::CameraImage> imageOut;
+  int objectHandle;
+  // Set once the line about a changed sensor resolution has been printed in
+  // this activation.
+  bool resolutionChangeReported;
+};
+
+QUILLON_EXPORT void CameraRTCInit(RTC::Manager* manager);

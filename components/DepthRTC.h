@@ -1,0 +1,37 @@
+#pragma once
+// The depth and colour images of one vision sensor as a coloured point cloud
+// on the port "pointCloud", one point per pixel, once per execution.
+#include "components/ComponentFrame.h"
+
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/OutPort.h>
+
+#include <string>
+
+#include "plugin/Export.h"
+
+class DepthRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit DepthRTC(RTC::Manager* manager);
+  ~DepthRTC() override;
+
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onFinalize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
+
+ private:
+  std::string objectName;
+  double angularResolution;
+  int width;
+  int height;
+  RTC::PointCloud cloud;
+  RTC::OutPort<RTC::PointCloud> cloudOut;
+  int objectHandle;
+  // Set once the line about a changed sensor resolution has been printed in
+  // this activation.
+  bool resolutionChangeReported;
+};
+
+QUILLON_EXPORT void DepthRTCInit(RTC::Manager* manager);

@@ -1,0 +1,34 @@
+#pragma once
+// The scans of a range-scanner model, read from its communication tube, as
+// RTC::RangeData on the port "range".
+#include "components/ComponentFrame.h"
+
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/OutPort.h>
+
+#include <string>
+
+#include "plugin/Export.h"
+
+class RangeRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit RangeRTC(RTC::Manager* manager);
+  ~RangeRTC() override;
+
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onFinalize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
+
+ private:
+  std::string objectName;
+  std::string geometry_offset;
+  double maxRange;
+  double minRange;
+  RTC::RangeData range;
+  RTC::OutPort<RTC::RangeData> rangeOut;
+  int tubeHandle;
+};
+
+QUILLON_EXPORT void RangeRTCInit(RTC::Manager* manager);
