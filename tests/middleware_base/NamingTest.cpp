@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,6 +23,19 @@ CORBA::ORB_ptr orb() {
     return CORBA::ORB_init(argc, const_cast<char**>(args));
   }();
   return instance.in();
+}
+
+// omniNames accepts connections a moment before its root context exists
+// (OBJECT_NOT_EXIST meanwhile), so a fresh server is retried for a while.
+std::unique_ptr<RTC::CorbaNaming> connect(const std::string& address) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return std::unique_ptr<RTC::CorbaNaming>(new RTC::CorbaNaming(orb(), address.c_str()));
+    } catch (std::bad_alloc&) {
+      if (attempt == 100) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
 }
 
 struct NameCase {
@@ -76,7 +91,7 @@ class CorbaNamingTest : public ::testing::Test {
   std::unique_ptr<RTC::CorbaNaming> naming;
 
   void SetUp() override {
-    naming.reset(new RTC::CorbaNaming(orb(), server.address().c_str()));
+    naming = connect(server.address());
   }
   // A naming context serves as an object to bind: it needs no servant here.
   CORBA::Object_ptr newObject() { return naming->newContext(); }
@@ -148,10 +163,10 @@ TEST_F(CorbaNamingTest, ListAndNewContexts) {
 
 TEST_F(CorbaNamingTest, ServerGoneMeansNotAlive) {
   std::unique_ptr<qtest::NameServer> other(new qtest::NameServer);
-  RTC::CorbaNaming client(orb(), other->address().c_str());
-  EXPECT_TRUE(client.isAlive());
+  std::unique_ptr<RTC::CorbaNaming> client = connect(other->address());
+  EXPECT_TRUE(client->isAlive());
   other.reset();
-  EXPECT_FALSE(client.isAlive());
+  EXPECT_FALSE(client->isAlive());
 }
 
 TEST_F(CorbaNamingTest, ConsumersNarrowOrRelease) {
