@@ -79,6 +79,13 @@ TEST(RepositoryIds, PrefixesDifferPerFile) {
   }
 }
 
+// Servants written against RefCountServantBase must be activatable servants.
+static_assert(std::is_base_of<PortableServer::ServantBase,
+                              PortableServer::RefCountServantBase>::value ||
+                  std::is_same<PortableServer::ServantBase,
+                               PortableServer::RefCountServantBase>::value,
+              "RefCountServantBase is a ServantBase");
+
 TEST(RepositoryIds, EnumOrdersAndHandleType) {
   static_assert(std::is_same<RTC::ExecutionContextHandle_t, CORBA::Long>::value,
                 "handles are IDL long");
