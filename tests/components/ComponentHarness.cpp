@@ -1,0 +1,262 @@
+#include "tests/components/ComponentHarness.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "components/AccelerometerRTC.h"
+#include "components/GyroRTC.h"
+#include "components/ObjectRTC.h"
+#include "components/RobotRTC.h"
+#include "plugin/HostApi.h"
+#include "tests/support/TestSupport.h"
+
+namespace ctest {
+
+namespace {
+
+FakeHost* fake = 0;
+
+// Host buffers are handed out one byte past an allocation, so that nothing
+// can rely on their alignment.
+std::map<char*, char*> buffers;
+
+char* handOut(const std::string& bytes) {
+  char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
+  char* buffer = block + 1;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  buffers[buffer] = block;
+  ++fake->outstandingBuffers;
+  return buffer;
+}
+
+float fakeSimulationTime() {
+  fake->calls.push_back(std::make_pair(std::string("simGetSimulationTime"), -1));
+  return fake->simulationTime;
+}
+
+float fakeTimeStep() {
+  fake->calls.push_back(std::make_pair(std::string("simGetSimulationTimeStep"), -1));
+  return fake->timeStep;
+}
+
+int readVector(const char* function, const std::map<int, std::vector<float>>& table, int handle, int relative,
+               float* out) {
+  fake->calls.push_back(std::make_pair(std::string(function), handle));
+  const auto found = table.find(handle);
+  if (relative != -1 || found == table.end()) return -1;
+  for (int i = 0; i < 3; ++i) out[i] = found->second[i];
+  return 1;
+}
+
+int fakeObjectPosition(int handle, int relative, float* position) {
+  return readVector("simGetObjectPosition", fake->positions, handle, relative, position);
+}
+
+int fakeObjectOrientation(int handle, int relative, float* angles) {
+  return readVector("simGetObjectOrientation", fake->orientations, handle, relative, angles);
+}
+
+char* fakeTubeRead(int handle, int* size) {
+  fake->calls.push_back(std::make_pair(std::string("simTubeRead"), handle));
+  auto found = fake->tubes.find(handle);
+  if (found == fake->tubes.end() || found->second.empty()) return 0;
+  const std::string message = found->second.front();
+  found->second.pop_front();
+  *size = static_cast<int>(message.size());
+  return handOut(message);
+}
+
+int fakeReleaseBuffer(char* buffer) {
+  fake->calls.push_back(std::make_pair(std::string("simReleaseBuffer"), -1));
+  const auto found = buffers.find(buffer);
+  if (found == buffers.end()) return -1;
+  std::free(found->second);
+  buffers.erase(found);
+  --fake->outstandingBuffers;
+  ++fake->releasedBuffers;
+  return 1;
+}
+
+int readJoint(const char* function, const std::map<int, float>& table, int handle, float* out) {
+  fake->calls.push_back(std::make_pair(std::string(function), handle));
+  const auto found = table.find(handle);
+  if (found == table.end()) return -1;
+  *out = found->second;
+  return 1;
+}
+
+int fakeJointPosition(int handle, float* position) {
+  return readJoint("simGetJointPosition", fake->jointPositions, handle, position);
+}
+
+int fakeJointForce(int handle, float* force) { return readJoint("simJointGetForce", fake->jointForces, handle, force); }
+
+int recordSet(const char* function, int handle, float value) {
+  fake->calls.push_back(std::make_pair(std::string(function), handle));
+  fake->setCalls.push_back(FakeHost::SetCall{function, handle, value});
+  return 1;
+}
+
+int fakeTargetPosition(int handle, float value) { return recordSet("simSetJointTargetPosition", handle, value); }
+int fakeTargetVelocity(int handle, float value) { return recordSet("simSetJointTargetVelocity", handle, value); }
+int fakeForce(int handle, float value) { return recordSet("simSetJointForce", handle, value); }
+
+// Shuts the manager down once all tests have run.
+class ManagerEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (started) RTC::Manager::instance().shutdown();
+    started = false;
+  }
+  bool started = false;
+};
+
+ManagerEnvironment* environment =
+    static_cast<ManagerEnvironment*>(::testing::AddGlobalTestEnvironment(new ManagerEnvironment));
+
+}  // namespace
+
+RTC::Manager& manager() {
+  static RTC::Manager* instance = [] {
+    static qtest::TempDir dir;
+    // A high rate keeps a deactivation request that nobody ticks short
+    // (about 1000 polls of 10/rate seconds).
+    const std::string conf = qtest::writeRtcConf(dir, "", "exec_cxt.periodic.rate: 100000\n");
+    setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
+    static char name[] = "components_test";
+    static char* argv[] = {name, 0};
+    RTC::Manager* m = RTC::Manager::init(1, argv);
+    m->activateManager();
+    m->runManager(true);
+    RobotRTCInit(m);
+    AccelerometerRTCInit(m);
+    GyroRTCInit(m);
+    ObjectRTCInit(m);
+    environment->started = true;
+    return m;
+  }();
+  return *instance;
+}
+
+struct FakeHostScope::Saved {
+  FakeHost host;
+#define QUILLON_SAVE_HOST_POINTER(result, name, params) name##_t name;
+  QUILLON_HOST_FUNCTIONS(QUILLON_SAVE_HOST_POINTER)
+#undef QUILLON_SAVE_HOST_POINTER
+};
+
+FakeHostScope::FakeHostScope() : saved_(new Saved) {
+#define QUILLON_SWAP_HOST_POINTER(result, name, params) \
+  saved_->name = ::name;                                \
+  ::name = 0;
+  QUILLON_HOST_FUNCTIONS(QUILLON_SWAP_HOST_POINTER)
+#undef QUILLON_SWAP_HOST_POINTER
+  fake = &saved_->host;
+  ::simGetSimulationTime = fakeSimulationTime;
+  ::simGetSimulationTimeStep = fakeTimeStep;
+  ::simGetObjectPosition = fakeObjectPosition;
+  ::simGetObjectOrientation = fakeObjectOrientation;
+  ::simTubeRead = fakeTubeRead;
+  ::simReleaseBuffer = fakeReleaseBuffer;
+  ::simGetJointPosition = fakeJointPosition;
+  ::simJointGetForce = fakeJointForce;
+  ::simSetJointTargetPosition = fakeTargetPosition;
+  ::simSetJointTargetVelocity = fakeTargetVelocity;
+  ::simSetJointForce = fakeForce;
+}
+
+FakeHostScope::~FakeHostScope() {
+#define QUILLON_RESTORE_HOST_POINTER(result, name, params) ::name = saved_->name;
+  QUILLON_HOST_FUNCTIONS(QUILLON_RESTORE_HOST_POINTER)
+#undef QUILLON_RESTORE_HOST_POINTER
+  fake = 0;
+  delete saved_;
+}
+
+FakeHost& FakeHostScope::host() { return saved_->host; }
+
+Driven::Driven(const std::string& argument) : rtc_(manager().createComponent(argument.c_str())) {
+  if (rtc_ == 0) return;
+  RTC::ExecutionContext_var context = rtc_->get_context(0);
+  context_ = OpenRTM::ExtTrigExecutionContextService::_narrow(context);
+}
+
+Driven::~Driven() {
+  if (rtc_ == 0) return;
+  if (state() == RTC::ACTIVE_STATE) deactivate();
+  try {
+    rtc_->exit();
+  } catch (...) {
+  }
+}
+
+RTC::PortService_var Driven::port(const std::string& name) const {
+  RTC::PortServiceList_var ports = rtc_->get_ports();
+  for (CORBA::ULong i = 0; i < ports->length(); ++i) {
+    RTC::PortProfile_var profile = ports[i]->get_port_profile();
+    const std::string full(profile->name);
+    const std::string suffix = "." + name;
+    if (full.size() >= suffix.size() && full.compare(full.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return RTC::PortService::_duplicate(ports[i]);
+  }
+  return RTC::PortService::_nil();
+}
+
+RTC::ReturnCode_t Driven::activate() { return context_->activate_component(rtc_->getObjRef()); }
+
+void Driven::deactivate() {
+  context_->deactivate_component(rtc_->getObjRef());
+  context_->tick();
+}
+
+void Driven::tick() { context_->tick(); }
+
+RTC::LifeCycleState Driven::state() { return context_->get_component_state(rtc_->getObjRef()); }
+
+CapturedOutput::CapturedOutput() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
+
+// What was captured is passed on, so that captures nest.
+CapturedOutput::~CapturedOutput() {
+  std::cout.rdbuf(previous_);
+  std::cout << buffer_.str() << std::flush;
+}
+
+bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in) {
+  if (CORBA::is_nil(out) || CORBA::is_nil(in)) return false;
+  RTC::ConnectorProfile profile;
+  profile.name = CORBA::string_dup("test");
+  profile.connector_id = CORBA::string_dup("");
+  profile.ports.length(2);
+  profile.ports[0] = RTC::PortService::_duplicate(out);
+  profile.ports[1] = RTC::PortService::_duplicate(in);
+  const char* settings[][2] = {{"dataport.interface_type", "corba_cdr"},
+                               {"dataport.dataflow_type", "push"},
+                               {"dataport.subscription_type", "flush"}};
+  profile.properties.length(3);
+  for (CORBA::ULong i = 0; i < 3; ++i) {
+    profile.properties[i].name = CORBA::string_dup(settings[i][0]);
+    profile.properties[i].value <<= settings[i][1];
+  }
+  return out->connect(profile) == RTC::RTC_OK;
+}
+
+RTC::TimedDoubleSeq doubles(const std::vector<double>& values) {
+  RTC::TimedDoubleSeq sample;
+  sample.tm.sec = 0;
+  sample.tm.nsec = 0;
+  sample.data.length(static_cast<CORBA::ULong>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) sample.data[static_cast<CORBA::ULong>(i)] = values[i];
+  return sample;
+}
+
+std::vector<double> values(const RTC::TimedDoubleSeq& sample) {
+  std::vector<double> result;
+  for (CORBA::ULong i = 0; i < sample.data.length(); ++i) result.push_back(sample.data[i]);
+  return result;
+}
+
+}  // namespace ctest

@@ -1,0 +1,149 @@
+#pragma once
+// In-process drive of the component types: one middleware manager per test
+// process, components created from spawn-like strings, ticked through their
+// externally triggered context, their outputs read through real port
+// connections, and the host replaced by a scripted fake.
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/Manager.h>
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/DataInPort.h>
+#include <rtm/DataOutPort.h>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ctest {
+
+// The manager, initialised once (loopback ORB, no naming) with every
+// component type of this area registered.
+RTC::Manager& manager();
+
+// What the fake host knows and what it was asked.
+struct FakeHost {
+  float simulationTime = 0.0f;
+  float timeStep = 0.05f;
+  std::map<int, std::vector<float>> positions;     // object handle -> x, y, z
+  std::map<int, std::vector<float>> orientations;  // object handle -> alpha, beta, gamma
+  std::map<int, std::deque<std::string>> tubes;    // tube handle -> waiting messages
+  std::map<int, float> jointPositions;
+  std::map<int, float> jointForces;
+  struct SetCall {
+    std::string function;
+    int handle;
+    float value;
+  };
+  std::vector<SetCall> setCalls;
+  // Every host call made, as its function name with the handle it was given.
+  std::vector<std::pair<std::string, int>> calls;
+  int outstandingBuffers = 0;  // handed out and not yet released
+  int releasedBuffers = 0;
+};
+
+// Points the host function pointers at the fake (the others stay null) for
+// its lifetime and restores them afterwards.
+class FakeHostScope {
+ public:
+  FakeHostScope();
+  ~FakeHostScope();
+  FakeHost& host();
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
+// A component created by the manager from a spawn-like string.
+class Driven {
+ public:
+  explicit Driven(const std::string& argument);
+  ~Driven();  // exits the component
+  Driven(const Driven&) = delete;
+  Driven& operator=(const Driven&) = delete;
+
+  bool created() const { return rtc_ != 0; }
+  RTC::RTObject_impl* rtc() const { return rtc_; }
+  // The component's port whose name ends in "." + name; nil if none.
+  RTC::PortService_var port(const std::string& name) const;
+  RTC::ReturnCode_t activate();
+  // Deactivation as a single-threaded host sees it: the request times out
+  // (the context is ticked by nobody meanwhile) and onDeactivated comes with
+  // the next tick, which this call makes.
+  void deactivate();
+  void tick();
+  RTC::LifeCycleState state();
+
+ private:
+  RTC::RTObject_impl* rtc_;
+  OpenRTM::ExtTrigExecutionContextService_var context_;
+};
+
+// Standard output captured for its lifetime, then passed on to the stream
+// it replaced (an enclosing capture sees it too).
+class CapturedOutput {
+ public:
+  CapturedOutput();
+  ~CapturedOutput();
+  std::string text() const { return buffer_.str(); }
+
+ private:
+  std::ostringstream buffer_;
+  std::streambuf* previous_;
+};
+
+// Connects `out` to `in` (push, flush: a write is delivered before it returns).
+bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in);
+
+// A test-side input port connected to a component's output port.
+template <class T>
+class Probe {
+ public:
+  Probe(const char* name, RTC::PortService_ptr source) : port_(name, value_) {
+    coil::Properties properties;
+    port_.init(properties);
+    connected_ = connectPorts(source, port_.getPortRef());
+  }
+  bool connected() const { return connected_; }
+  // Every sample waiting, oldest first.
+  std::vector<T> take() {
+    std::vector<T> samples;
+    while (port_.isNew()) {
+      port_.read();
+      samples.push_back(value_);
+    }
+    return samples;
+  }
+
+ private:
+  T value_;
+  RTC::InPort<T> port_;
+  bool connected_ = false;
+};
+
+// A test-side output port connected to a component's input port.
+template <class T>
+class Feeder {
+ public:
+  Feeder(const char* name, RTC::PortService_ptr target) : port_(name, value_) {
+    coil::Properties properties;
+    port_.init(properties);
+    connected_ = connectPorts(port_.getPortRef(), target);
+  }
+  bool connected() const { return connected_; }
+  bool write(T& value) { return port_.write(value); }
+
+ private:
+  T value_;
+  RTC::OutPort<T> port_;
+  bool connected_ = false;
+};
+
+RTC::TimedDoubleSeq doubles(const std::vector<double>& values);
+std::vector<double> values(const RTC::TimedDoubleSeq& sample);
+
+}  // namespace ctest
