@@ -1,0 +1,220 @@
+// The quillon-host program driven through commands, with the probe plug-in
+// logging the messages it receives on standard output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string hostPath() { return qtest::binDir() + "/quillon-host"; }
+std::string armScene() { return qtest::sourceDir() + "/examples/arm.json"; }
+
+qtest::ProcessResult runHost(const std::string& commands, std::vector<std::string> args = {},
+                             const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv = {hostPath(), "--plugin", QHOST_PROBE_PLUGIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return qtest::runProcess(argv, commands, 30, env);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// The probe's lines without the instance-pass and dialog-refresh messages.
+std::vector<std::string> events(const std::string& out) {
+  std::vector<std::string> kept;
+  for (const std::string& l : lines(out))
+    if (l != "msg 6" && l != "msg 293") kept.push_back(l);
+  return kept;
+}
+
+int indexOf(const std::vector<std::string>& v, const std::string& s) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] == s) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+TEST(Program, MessagesOfARun) {
+  qtest::ProcessResult r = runHost("start\nstep 2\nstop\n", {"--scene", armScene()});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=30201 step=0.05", "msg 285", "msg 298 time=0.0500",
+                                       "msg 298 time=0.1000", "msg 286", "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+  // Every pass opens with the instance pass, then 293; 285 and 298 follow them in the same pass.
+  std::vector<std::string> all = lines(r.out);
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == "msg 293") {
+      ASSERT_GE(i, 1u);
+      EXPECT_EQ("msg 6", all[i - 1]) << i;
+    }
+    if (all[i] == "msg 285" || all[i].compare(0, 7, "msg 298") == 0) {
+      ASSERT_GE(i, 1u);
+      EXPECT_TRUE(all[i - 1] == "msg 293" || all[i - 1] == "msg 285") << i << ": " << all[i - 1];
+    }
+  }
+  EXPECT_GT(qtest::countOf(r.out, "msg 6\n"), 3);
+}
+
+TEST(Program, StepLeavesTheRunHeldUntilMoreStepsAreAsked) {
+  qtest::ProcessResult r = runHost("step 2\nobjects\nstart\nstep 1\n", {"--scene", armScene()});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=30201 step=0.05", "msg 285", "msg 298 time=0.0500",
+                                       "msg 298 time=0.1000", "msg 298 time=0.1500", "msg 286",
+                                       "end outstanding=0"};
+  // End of input while running ends the run (286) before the plug-in is ended.
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+  EXPECT_NE(std::string::npos, r.err.find("simulation already running")) << r.err;
+}
+
+TEST(Program, QuitWhileRunningEndsTheRunFirst) {
+  qtest::ProcessResult r = runHost("start\nquit\nstep 5\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=30201 step=0.05", "msg 285", "msg 286", "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+}
+
+TEST(Program, PauseResumeAndTimeStep) {
+  qtest::ProcessResult r = runHost("timestep 0.01\nrun 0.02\npause\npause\nstep 1\nstop\nstop\ntimestep 0\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=30201 step=0.05", "msg 285", "msg 298 time=0.0100",
+                                       "msg 298 time=0.0200", "msg 298 time=0.0300", "msg 286", "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+  EXPECT_NE(std::string::npos, r.err.find("simulation paused")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("nothing to pause")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("already stopped")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("time step must be")) << r.err;
+}
+
+TEST(Program, MenuChoiceAndConfirmedDialog) {
+  qtest::ProcessResult r = runHost("menu Probe Ask\nanswer hello world\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=30201 step=0.05", "msg 292 item=0", "dialog 0",
+                                       "input hello world", "release 1 -1", "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+  // 292 comes within a pass, after the instance pass and before 293.
+  std::vector<std::string> all = lines(r.out);
+  int menu = indexOf(all, "msg 292 item=0");
+  ASSERT_GE(menu, 1);
+  EXPECT_EQ("msg 6", all[static_cast<size_t>(menu - 1)]);
+  EXPECT_EQ("msg 293", all[static_cast<size_t>(menu + 2)]);
+}
+
+TEST(Program, CancelledDialogAndBadMenuChoices) {
+  qtest::ProcessResult r = runHost("menu Probe Ask\ncancel\ncancel\nanswer late\nmenu No Such Item\nmenu\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=30201 step=0.05", "msg 292 item=0", "dialog 0", "cancelled 0",
+                                       "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+  EXPECT_EQ(2, qtest::countOf(r.err, "no dialog is open")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("no menu item labelled 'No Such Item'")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'menu' needs a menu item label")) << r.err;
+}
+
+TEST(Program, PluginStartedRunStepsDuringWait) {
+  qtest::ProcessResult r = runHost("menu Probe Start\nwait 0.3\nmenu Probe Stop\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> ev = events(r.out);
+  ASSERT_GE(ev.size(), 6u) << r.out;
+  EXPECT_EQ("start request -> 1", ev[2]);
+  EXPECT_EQ("msg 285", ev[3]);
+  EXPECT_EQ("msg 298 time=0.0500", ev[4]) << r.out;
+  int stop = indexOf(ev, "stop request -> 1");
+  ASSERT_GT(stop, 4) << r.out;
+  EXPECT_EQ("msg 286", ev[static_cast<size_t>(stop + 1)]);
+  EXPECT_EQ("end outstanding=0", ev.back());
+}
+
+TEST(Program, StopRequestedByThePluginEndsTheRunInThatPass) {
+  qtest::ProcessResult r = runHost("step 1\nmenu Probe Stop\nstep 1\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {
+      "start version=30201 step=0.05", "msg 285", "msg 298 time=0.0500", "msg 292 item=2", "stop request -> 1",
+      "msg 286", "msg 285", "msg 298 time=0.0500", "msg 286", "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+}
+
+TEST(Program, ScriptFileAndVersionNumber) {
+  qtest::TempDir dir;
+  std::string script = qtest::writeFile(dir.file("commands.txt"), "# a comment\n\nstep 1\n");
+  qtest::ProcessResult r = runHost("", {"--script", script, "--version-number", "20603"});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  std::vector<std::string> expected = {"start version=20603 step=0.05", "msg 285", "msg 298 time=0.0500",
+                                       "msg 286", "end outstanding=0"};
+  EXPECT_EQ(expected, events(r.out)) << r.out;
+}
+
+TEST(Program, RefusingPluginIsUnloadedAndNotMessaged) {
+  qtest::ProcessResult r = runHost("step 2\n", {}, {"QHOST_PROBE_REFUSE=1"});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_EQ("probe refuses\n", r.out);
+  EXPECT_NE(std::string::npos, r.err.find("refused to start")) << r.err;
+}
+
+TEST(Program, ReportsBadCommandsAndKeepsGoing) {
+  qtest::ProcessResult r = runHost(
+      "frobnicate\nstep many\nrun -1\nwait x\ntimestep\nload\nload /nonexistent/scene.json\nstep 1\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("unknown command 'frobnicate'")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'step' needs a whole number")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'run' needs")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'wait' needs")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'timestep' needs")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'load' needs a scene file")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("cannot load scene: cannot read '/nonexistent/scene.json'")) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("msg 298 time=0.0500")) << r.out;  // the last command still ran
+}
+
+TEST(Program, LoadAndListObjects) {
+  qtest::ProcessResult r = runHost("load " + armScene() + "\nobjects\nstart\nload " + armScene() + "\n");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("scene loaded")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("\n1 0 Arm -1\n  2 1 Arm_joint1 1\n    3 0 Arm_link1 2\n")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("cannot load a scene while a simulation runs")) << r.err;
+}
+
+TEST(Program, CommandLineErrors) {
+  qtest::ProcessResult bad = qtest::runProcess({hostPath(), "--scene", "/nonexistent.json"}, "", 30);
+  EXPECT_EQ(1, bad.exitCode);
+  EXPECT_NE(std::string::npos, bad.err.find("cannot load scene")) << bad.err;
+  qtest::ProcessResult option = qtest::runProcess({hostPath(), "--bogus"}, "", 30);
+  EXPECT_EQ(2, option.exitCode);
+  EXPECT_NE(std::string::npos, option.err.find("unknown option '--bogus'")) << option.err;
+  qtest::ProcessResult version = qtest::runProcess({hostPath(), "--version-number", "3.2"}, "", 30);
+  EXPECT_EQ(2, version.exitCode);
+  qtest::ProcessResult missing = qtest::runProcess({hostPath(), "--plugin", "/nonexistent/libv_repExtX.so"}, "", 30);
+  EXPECT_EQ(0, missing.exitCode);
+  EXPECT_NE(std::string::npos, missing.err.find("cannot load plug-in '/nonexistent/libv_repExtX.so'")) << missing.err;
+  qtest::ProcessResult help = qtest::runProcess({hostPath(), "--help"}, "", 30);
+  EXPECT_EQ(0, help.exitCode);
+  EXPECT_NE(std::string::npos, help.out.find("usage: quillon-host")) << help.out;
+}
+
+TEST(Program, RealtimeRunMakesTheSameSteps) {
+  qtest::ProcessResult r = runHost("timestep 0.02\nrun 0.1\n", {"--realtime"});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_EQ(5, qtest::countOf(r.out, "msg 298")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("msg 298 time=0.1000")) << r.out;
+}
+
+TEST(Program, IdleLoopKeepsPassing) {
+  qtest::BackgroundProcess host({hostPath(), "--plugin", QHOST_PROBE_PLUGIN});
+  ASSERT_TRUE(host.waitForOutput("start version=", 20));
+  // With no command at all the plug-in is still called, pass after pass.
+  ASSERT_TRUE(host.waitForOutput("msg 6\nmsg 293\nmsg 6\nmsg 293\nmsg 6\nmsg 293\n", 20)) << host.out();
+  host.writeLine("menu Probe Start");
+  ASSERT_TRUE(host.waitForOutput("msg 285", 20)) << host.out();
+  host.closeStdin();
+  EXPECT_EQ(0, host.wait(20));
+  EXPECT_EQ(0, qtest::countOf(host.out(), "msg 298"));  // a started run makes no steps unless asked
+  EXPECT_NE(std::string::npos, host.out().find("msg 286\n"));
+}
