@@ -1,0 +1,652 @@
+// Components and execution contexts inside one manager: creation, naming of
+// instances, property precedence, the member state machine, exit and the
+// deletion that follows, configuration timing and the SDO answers.
+#include "Recorder.h"
+
+#include <rtm/Manager.h>
+#include <rtm/OpenHRPExecutionContext.h>
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using mwtest::Recorder;
+using Clock = std::chrono::steady_clock;
+
+qtest::TempDir* confDir = nullptr;
+
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Components driven by hand: one SynchExtTriggerEC pass per tick, and a
+// deactivation stall of 1002 x 10 / 100000 s.
+const char* const ticked = "exec_cxt.periodic.type=SynchExtTriggerEC&exec_cxt.periodic.rate=100000";
+
+Recorder* create(const std::string& name, const std::string& extra = "") {
+  std::string args = std::string("Recorder?instance_name=") + name + "&" + ticked;
+  if (!extra.empty()) args += "&" + extra;
+  return dynamic_cast<Recorder*>(RTC::Manager::instance().createComponent(args.c_str()));
+}
+
+OpenRTM::ExtTrigExecutionContextService_var ownContext(RTC::RTObject_impl* comp) {
+  RTC::ExecutionContext_var ec = comp->get_context(0);
+  return OpenRTM::ExtTrigExecutionContextService::_narrow(ec.in());
+}
+
+// Created with a NULL new function, one that throws, or one whose component
+// fails onInitialize (and so is leaked).
+RTC::RTObject_impl* nullNew(RTC::Manager*) { return nullptr; }
+RTC::RTObject_impl* throwingNew(RTC::Manager*) { throw 1; }
+
+class FailingInit : public RTC::DataFlowComponentBase {
+ public:
+  explicit FailingInit(RTC::Manager* m) : RTC::DataFlowComponentBase(m) {}
+  static std::vector<FailingInit*> made;
+  bool finalized = false;
+
+ protected:
+  RTC::ReturnCode_t onInitialize() override {
+    made.push_back(this);
+    return RTC::RTC_ERROR;
+  }
+  RTC::ReturnCode_t onFinalize() override {
+    finalized = true;
+    return RTC::RTC_OK;
+  }
+};
+std::vector<FailingInit*> FailingInit::made;
+
+void registerSpecials(RTC::Manager* m) {
+  const char* nullSpec[] = {"implementation_id", "NullNew", "type_name", "NullNew", ""};
+  const char* throwSpec[] = {"implementation_id", "Throwing", "type_name", "Throwing", ""};
+  const char* failSpec[] = {"implementation_id", "FailingInit", "type_name", "FailingInit", ""};
+  coil::Properties a(nullSpec), b(throwSpec), c(failSpec);
+  m->registerFactory(a, nullNew, RTC::Delete<RTC::RTObject_impl>);
+  m->registerFactory(b, throwingNew, RTC::Delete<RTC::RTObject_impl>);
+  m->registerFactory(c, RTC::Create<FailingInit>, RTC::Delete<FailingInit>);
+}
+
+//---------------------------------------------------------------------------
+// createComponent
+
+TEST(CreateComponent, NullCases) {
+  RTC::Manager& m = RTC::Manager::instance();
+  const char* cases[] = {"Recorder?a=1?b=2", "RTC:Quillon:Recorder:1.0", "XYZ:Quillon:Test:Recorder:1.0",
+                         "NoSuchType", "", "RTC:Other:Test:Recorder:", "NullNew", "Throwing",
+                         "Recorder?exec_cxt.periodic.type=NoSuchEC",
+                         "Recorder?exec_cxt.periodic.type="};
+  for (const char* args : cases) {
+    EXPECT_EQ(nullptr, m.createComponent(args)) << args;
+  }
+  EXPECT_EQ(nullptr, m.createComponent(nullptr));
+}
+
+TEST(CreateComponent, FailedInitializeLeaksAndBurnsTheIndex) {
+  RTC::Manager& m = RTC::Manager::instance();
+  FailingInit::made.clear();
+  EXPECT_EQ(nullptr, m.createComponent("FailingInit"));
+  EXPECT_EQ(nullptr, m.createComponent("FailingInit"));
+  ASSERT_EQ(2u, FailingInit::made.size());
+  EXPECT_STREQ("FailingInit0", FailingInit::made[0]->getInstanceName());
+  EXPECT_STREQ("FailingInit1", FailingInit::made[1]->getInstanceName());
+  // Never left CREATED: exit refuses and nothing is finalised or deleted.
+  EXPECT_EQ(RTC::PRECONDITION_NOT_MET, FailingInit::made[0]->exit());
+  EXPECT_FALSE(FailingInit::made[0]->finalized);
+  EXPECT_EQ(nullptr, m.getComponent("FailingInit0"));
+  // The servant is still active.
+  EXPECT_STREQ("FailingInit0", FailingInit::made[0]->getObjRef()->get_sdo_id());
+}
+
+TEST(CreateComponent, InstanceNamesUseTheLowestFreeIndex) {
+  RTC::Manager& m = RTC::Manager::instance();
+  RTC::RTObject_impl* a = m.createComponent("Recorder");
+  RTC::RTObject_impl* b = m.createComponent("Recorder");
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  std::string nameA = a->getInstanceName(), nameB = b->getInstanceName();
+  ASSERT_EQ(0u, nameA.find("Recorder"));
+  int indexA = std::atoi(nameA.c_str() + 8), indexB = std::atoi(nameB.c_str() + 8);
+  EXPECT_GT(indexB, indexA);  // max_instance=1 is not enforced
+  EXPECT_EQ(a, m.getComponent(nameA.c_str()));
+  EXPECT_EQ(RTC::RTC_OK, a->exit());
+  ASSERT_TRUE(mwtest::waitDeleted(nameA, 3.0));
+  EXPECT_EQ(nullptr, m.getComponent(nameA.c_str()));
+  RTC::RTObject_impl* c = m.createComponent("Recorder");
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(nameA, c->getInstanceName());  // the freed slot
+  EXPECT_EQ(RTC::RTC_OK, b->exit());
+  EXPECT_EQ(RTC::RTC_OK, c->exit());
+}
+
+TEST(CreateComponent, InstanceNameArgumentRenamesWithoutUniquenessCheck) {
+  RTC::Manager& m = RTC::Manager::instance();
+  Recorder* first = create("Renamed");
+  Recorder* second = create("Renamed");
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_NE(first, second);
+  EXPECT_STREQ("Renamed", second->getInstanceName());
+  EXPECT_EQ(first, m.getComponent("Renamed"));  // the table keeps the first
+  std::vector<std::string> names = first->getNamingNames();
+  ASSERT_EQ(1u, names.size());
+  EXPECT_EQ(m.getConfig().getProperty("os.hostname") + ".host_cxt/Renamed.rtc", names[0]);
+  EXPECT_EQ(RTC::RTC_OK, second->exit());
+  EXPECT_EQ(RTC::RTC_OK, first->exit());
+}
+
+TEST(CreateComponent, PropertyPrecedence) {
+  RTC::Manager& m = RTC::Manager::instance();
+  // <category>.<instance>.* uses the generated name, whatever slot it gets;
+  // the instance_name argument does not select these keys.
+  for (int k = 0; k < 64; ++k) {
+    m.getConfig().setProperty("Test.Recorder" + std::to_string(k) + ".both", "instance");
+  }
+  Recorder* comp = dynamic_cast<Recorder*>(m.createComponent(
+      "Recorder?instance_name=Precedence&vendor=ArgVendor&fromarg= x &typekey=arg&foo.bar=1"));
+  ASSERT_NE(nullptr, comp);
+  coil::Properties& p = comp->getProperties();
+  EXPECT_EQ("ArgVendor", p.getProperty("vendor"));   // argument beats module profile
+  EXPECT_STREQ("ArgVendor", comp->getVendor());
+  EXPECT_EQ("x", p.getProperty("fromarg"));
+  EXPECT_EQ("1", p.getProperty("foo.bar"));
+  EXPECT_EQ("1000", p.getProperty("exec_cxt.periodic.rate"));  // manager config beats profile
+  EXPECT_EQ("PeriodicExecutionContext", p.getProperty("exec_cxt.periodic.type"));
+  EXPECT_EQ("type", p.getProperty("typekey"));        // rtc.conf <category>.<type> beats argument
+  EXPECT_EQ("instance", p.getProperty("both"));       // <category>.<instance> beats type
+  EXPECT_EQ("file", p.getProperty("filekey"));        // from <category>.<type>.config_file
+  EXPECT_EQ("node", p.getProperty("overridden"));     // node keys beat the file
+  EXPECT_EQ(confDir->file("type.conf"), p.getProperty("config_file"));
+  EXPECT_EQ("%h.host_cxt/%n.rtc", p.getProperty("naming.formats"));
+  EXPECT_EQ("recording component", p.getProperty("description"));  // profile
+  RTC::ExecutionContext_var ec = comp->get_context(0);
+  EXPECT_DOUBLE_EQ(1000.0, ec->get_rate());
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+TEST(CreateComponent, ManagerConfigEditsAffectLaterCreations) {
+  RTC::Manager& m = RTC::Manager::instance();
+  m.getConfig()["naming.formats"] = "a/%n.rtc,b/%n.rtc,a/%n.rtc";
+  Recorder* comp = create("Formats");
+  m.getConfig()["naming.formats"] = "%h.host_cxt/%n.rtc";
+  ASSERT_NE(nullptr, comp);
+  EXPECT_EQ("a/%n.rtc, b/%n.rtc", comp->getProperties().getProperty("naming.formats"));
+  EXPECT_EQ((std::vector<std::string>{"a/Formats.rtc", "b/Formats.rtc"}), comp->getNamingNames());
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+TEST(CreateComponent, OrderOfCallbacksAndConfigurationTiming) {
+  Recorder* comp = create("Timing");
+  ASSERT_NE(nullptr, comp);
+  EXPECT_EQ((std::vector<std::string>{"onInitialize", "onStartup:0"}), comp->events());
+  EXPECT_DOUBLE_EQ(1.5, comp->gainInInitialize);  // bindParameter's default
+  EXPECT_DOUBLE_EQ(2.5, comp->gainInStartup);     // conf.default from the profile
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+
+  Recorder* other = create("Timing2", "configuration.active_config=other");
+  ASSERT_NE(nullptr, other);
+  EXPECT_DOUBLE_EQ(7.0, other->gainInStartup);
+  other->updateParameters("default");
+  EXPECT_DOUBLE_EQ(2.5, other->gain);
+  EXPECT_EQ(RTC::RTC_OK, other->exit());
+
+  Recorder* arg = create("Timing3", "conf.default.gain=4");
+  ASSERT_NE(nullptr, arg);
+  EXPECT_DOUBLE_EQ(4.0, arg->gainInStartup);
+  EXPECT_EQ(RTC::RTC_OK, arg->exit());
+}
+
+TEST(Factories, RegistrationRules) {
+  RTC::Manager& m = RTC::Manager::instance();
+  const char* same[] = {"implementation_id", "Recorder", "vendor", "Quillon", ""};
+  const char* otherVersion[] = {"implementation_id", "Recorder", "version", "2.0", ""};
+  const char* noId[] = {"type_name", "Anonymous", ""};
+  coil::Properties a(same), b(otherVersion), c(noId), d(noId);
+  EXPECT_FALSE(m.registerFactory(a, RTC::Create<Recorder>, RTC::Delete<Recorder>));
+  EXPECT_TRUE(m.registerFactory(b, RTC::Create<Recorder>, RTC::Delete<Recorder>));
+  EXPECT_TRUE(m.registerFactory(c, RTC::Create<Recorder>, RTC::Delete<Recorder>));
+  EXPECT_TRUE(m.registerFactory(d, RTC::Create<Recorder>, RTC::Delete<Recorder>));
+  EXPECT_EQ(nullptr, m.createComponent("Anonymous"));
+  EXPECT_FALSE(m.registerECFactory("SynchExtTriggerEC", RTC::ECCreate<RTC::OpenHRPExecutionContext>,
+                                   RTC::ECDelete<RTC::OpenHRPExecutionContext>));
+}
+
+TEST(Contexts, CreateContextIgnoresItsArguments) {
+  RTC::Manager& m = RTC::Manager::instance();
+  EXPECT_EQ(nullptr, m.createContext("A?x=1?y=2"));
+  EXPECT_EQ(nullptr, m.createContext("?rate=1"));
+  EXPECT_EQ(nullptr, m.createContext("NoSuchEC"));
+  for (const char* name : {"PeriodicExecutionContext", "ExtTrigExecutionContext", "SynchExtTriggerEC"}) {
+    RTC::ExecutionContextBase* ec = m.createContext((std::string(name) + "?rate=30").c_str());
+    ASSERT_NE(nullptr, ec) << name;
+    EXPECT_DOUBLE_EQ(1000000.0, ec->get_rate()) << name;
+    EXPECT_EQ(RTC::PERIODIC, ec->get_kind());
+    OpenRTM::ExtTrigExecutionContextService_var s =
+        OpenRTM::ExtTrigExecutionContextService::_narrow(ec->getObjRef());
+    EXPECT_FALSE(CORBA::is_nil(s.in())) << name;
+    EXPECT_EQ(RTC::BAD_PARAMETER, ec->set_rate(0.0));
+    EXPECT_EQ(RTC::BAD_PARAMETER, ec->set_rate(-5.0));
+    EXPECT_EQ(RTC::RTC_OK, ec->set_rate(30.0));
+    EXPECT_DOUBLE_EQ(30.0, s->get_rate());
+    RTC::ExecutionContextProfile_var prof = s->get_profile();
+    EXPECT_TRUE(CORBA::is_nil(prof->owner.in()));
+    EXPECT_EQ(0u, prof->participants.length());
+    EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->stop());
+    EXPECT_EQ(RTC::RTC_OK, ec->start());
+    EXPECT_TRUE(ec->is_running());
+    EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->start());
+    EXPECT_EQ(RTC::RTC_OK, ec->stop());
+    delete ec;
+  }
+}
+
+TEST(Contexts, HandlesOfOwnedAndParticipatingContexts) {
+  RTC::Manager& m = RTC::Manager::instance();
+  Recorder* comp = create("Handles");
+  ASSERT_NE(nullptr, comp);
+  RTC::ExecutionContextList_var owned = comp->get_owned_contexts();
+  EXPECT_EQ(1u, owned->length());
+  EXPECT_FALSE(CORBA::is_nil(ownContext(comp).in()));
+  RTC::ExecutionContext_var none = comp->get_context(1);
+  EXPECT_TRUE(CORBA::is_nil(none.in()));
+  none = comp->get_context(1000);
+  EXPECT_TRUE(CORBA::is_nil(none.in()));
+
+  RTC::ExecutionContextBase* ec1 = m.createContext("SynchExtTriggerEC");
+  RTC::ExecutionContextBase* ec2 = m.createContext("SynchExtTriggerEC");
+  RTC::ExecutionContextBase* ec3 = m.createContext("SynchExtTriggerEC");
+  EXPECT_EQ(RTC::BAD_PARAMETER, ec1->add_component(RTC::LightweightRTObject::_nil()));
+  EXPECT_EQ(RTC::RTC_OK, ec1->add_component(comp->getObjRef()));
+  EXPECT_EQ(RTC::RTC_OK, ec2->add_component(comp->getObjRef()));
+  EXPECT_EQ(1000, comp->get_context_handle(ec1->getObjRef()));
+  EXPECT_EQ(1001, comp->get_context_handle(ec2->getObjRef()));
+  EXPECT_EQ(0, comp->get_context_handle(ownContext(comp).in()));
+  EXPECT_EQ(-1, comp->get_context_handle(ec3->getObjRef()));
+  EXPECT_TRUE(comp->is_alive(ec1->getObjRef()));
+  EXPECT_FALSE(comp->is_alive(ec3->getObjRef()));
+
+  RTC::ExecutionContextProfile_var prof = ec1->get_profile();
+  ASSERT_EQ(1u, prof->participants.length());
+  EXPECT_TRUE(prof->participants[0]->_is_equivalent(comp->getObjRef()));
+  EXPECT_TRUE(CORBA::is_nil(prof->owner.in()));
+  prof = ownContext(comp)->get_profile();
+  EXPECT_TRUE(prof->owner->_is_equivalent(comp->getObjRef()));
+  EXPECT_EQ(0u, prof->participants.length());
+
+  EXPECT_EQ(RTC::RTC_OK, ec1->remove_component(comp->getObjRef()));
+  EXPECT_EQ(RTC::BAD_PARAMETER, ec1->remove_component(comp->getObjRef()));
+  RTC::ExecutionContext_var gone = comp->get_context(1000);
+  EXPECT_TRUE(CORBA::is_nil(gone.in()));
+  RTC::ExecutionContextList_var parts = comp->get_participating_contexts();
+  EXPECT_EQ(1u, parts->length());
+  EXPECT_EQ(RTC::RTC_OK, ec3->add_component(comp->getObjRef()));
+  EXPECT_EQ(1000, comp->get_context_handle(ec3->getObjRef()));  // the freed slot
+  EXPECT_EQ(RTC::BAD_PARAMETER, comp->detach_context(0));
+  EXPECT_EQ(RTC::BAD_PARAMETER, comp->detach_context(1005));
+
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  prof = ec2->get_profile();
+  EXPECT_EQ(0u, prof->participants.length());  // exit removed it
+  delete ec1;
+  delete ec2;
+  delete ec3;
+}
+
+//---------------------------------------------------------------------------
+// The member state machine
+
+TEST(StateMachine, ActivationHappensAtTheNextTick) {
+  Recorder* comp = create("Activation");
+  ASSERT_NE(nullptr, comp);
+  auto ec = ownContext(comp);
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  comp->clearEvents();
+  EXPECT_EQ(RTC::RTC_OK, ec->activate_component(ref));
+  EXPECT_EQ(RTC::INACTIVE_STATE, ec->get_component_state(ref));
+  EXPECT_EQ(RTC::RTC_OK, ec->activate_component(ref));   // still INACTIVE
+  EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->deactivate_component(ref));  // not yet ACTIVE
+  EXPECT_TRUE(comp->events().empty());
+  ec->tick();
+  EXPECT_EQ((std::vector<std::string>{"onActivated:0"}), comp->events());
+  EXPECT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
+  ec->tick();
+  ec->tick();
+  EXPECT_EQ((std::vector<std::string>{"onActivated:0", "onExecute:0", "onStateUpdate:0",
+                                      "onExecute:0", "onStateUpdate:0"}),
+            comp->events());
+  EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->activate_component(ref));
+  EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->reset_component(ref));
+
+  // Deactivation nobody completes: ~1002 polls of 10/rate s, then RTC_ERROR
+  // with the transition still pending.
+  comp->clearEvents();
+  Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(RTC::RTC_ERROR, ec->deactivate_component(ref));
+  double stalled = since(t0);
+  EXPECT_GE(stalled, 1002 * 10.0 / 100000.0 * 0.95);
+  EXPECT_TRUE(comp->events().empty());
+  EXPECT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
+  ec->tick();
+  EXPECT_EQ((std::vector<std::string>{"onDeactivated:0"}), comp->events());
+  EXPECT_EQ(RTC::INACTIVE_STATE, ec->get_component_state(ref));
+  ec->tick();
+  EXPECT_EQ(1u, comp->events().size());  // INACTIVE: nothing
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+TEST(StateMachine, NonMembers) {
+  Recorder* comp = create("NonMember");
+  ASSERT_NE(nullptr, comp);
+  RTC::ExecutionContextBase* ec = RTC::Manager::instance().createContext("SynchExtTriggerEC");
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  EXPECT_EQ(RTC::BAD_PARAMETER, ec->activate_component(ref));
+  EXPECT_EQ(RTC::BAD_PARAMETER, ec->deactivate_component(ref));
+  EXPECT_EQ(RTC::BAD_PARAMETER, ec->reset_component(ref));
+  EXPECT_EQ(RTC::CREATED_STATE, ec->get_component_state(ref));
+  delete ec;
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+TEST(StateMachine, DeactivationCompletedByAnotherThreadAtTheNextPoll) {
+  Recorder* comp = create("Completed", "exec_cxt.periodic.rate=1000");
+  ASSERT_NE(nullptr, comp);
+  auto ec = ownContext(comp);
+  ASSERT_DOUBLE_EQ(1000.0, ec->get_rate());
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  ec->activate_component(ref);
+  ec->tick();
+  ASSERT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
+  Clock::time_point t0 = Clock::now();
+  std::thread ticker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    ec->tick();
+  });
+  EXPECT_EQ(RTC::RTC_OK, ec->deactivate_component(ref));
+  double elapsed = since(t0);
+  ticker.join();
+  // Polls every 10 ms at 1000 Hz: the first poll after the tick at 35 ms is
+  // the one at 40 ms.
+  EXPECT_GE(elapsed, 0.039);
+  EXPECT_LT(elapsed, 2.0);
+  EXPECT_TRUE(comp->has("onDeactivated:0"));
+  EXPECT_EQ(RTC::INACTIVE_STATE, ec->get_component_state(ref));
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+TEST(StateMachine, RaisingTheRateShortensABlockedDeactivation) {
+  Recorder* comp = create("RateChange", "exec_cxt.periodic.rate=1000");
+  ASSERT_NE(nullptr, comp);
+  auto ec = ownContext(comp);
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  ec->activate_component(ref);
+  ec->tick();
+  Clock::time_point t0 = Clock::now();
+  std::thread raiser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ec->set_rate(1000000.0);
+  });
+  EXPECT_EQ(RTC::RTC_ERROR, ec->deactivate_component(ref));
+  double elapsed = since(t0);
+  raiser.join();
+  EXPECT_GE(elapsed, 0.05);
+  EXPECT_LT(elapsed, 5.0);  // instead of ~10 s at 1000 Hz
+  EXPECT_TRUE(comp->has("onRateChanged:0"));
+  ec->tick();
+  EXPECT_TRUE(comp->has("onDeactivated:0"));
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+struct ErrorCase {
+  const char* what;
+  std::vector<std::string> tick1, tick2, tick3;
+};
+
+TEST(StateMachine, ErrorTransitions) {
+  const std::vector<ErrorCase> cases = {
+      {"onActivated fails", {"onActivated:0"}, {"onDeactivated:0", "onAborting:0"}, {"onError:0"}},
+      {"onExecute fails", {"onExecute:0"}, {"onDeactivated:0", "onAborting:0"}, {"onError:0"}},
+      {"onStateUpdate fails", {"onExecute:0", "onStateUpdate:0"}, {"onDeactivated:0", "onAborting:0"},
+       {"onError:0"}},
+      {"onExecute throws", {"onExecute:0"}, {"onDeactivated:0", "onAborting:0"}, {"onError:0"}},
+  };
+  int n = 0;
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder* comp = create("Error" + std::to_string(n++));
+    ASSERT_NE(nullptr, comp);
+    auto ec = ownContext(comp);
+    RTC::RTObject_ptr ref = comp->getObjRef();
+    const std::string what = c.what;
+    if (what == "onActivated fails") comp->activatedResult = RTC::RTC_ERROR;
+    ec->activate_component(ref);
+    if (what != "onActivated fails") {
+      ec->tick();
+      ASSERT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
+      if (what == "onExecute fails") comp->executeResult = RTC::RTC_ERROR;
+      if (what == "onStateUpdate fails") comp->stateUpdateResult = RTC::RTC_ERROR;
+      if (what == "onExecute throws") comp->throwInExecute = true;
+    }
+    comp->clearEvents();
+    ec->tick();
+    EXPECT_EQ(c.tick1, comp->events());
+    EXPECT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
+    comp->clearEvents();
+    ec->tick();
+    EXPECT_EQ(c.tick2, comp->events());
+    EXPECT_EQ(RTC::ERROR_STATE, ec->get_component_state(ref));
+    comp->clearEvents();
+    ec->tick();
+    EXPECT_EQ(c.tick3, comp->events());
+    EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->activate_component(ref));
+    EXPECT_EQ(RTC::PRECONDITION_NOT_MET, ec->deactivate_component(ref));
+
+    // A failing reset keeps ERROR; a good one returns to INACTIVE.
+    comp->resetResult = RTC::RTC_ERROR;
+    EXPECT_EQ(RTC::RTC_OK, ec->reset_component(ref));
+    comp->clearEvents();
+    ec->tick();
+    EXPECT_EQ((std::vector<std::string>{"onReset:0"}), comp->events());
+    EXPECT_EQ(RTC::ERROR_STATE, ec->get_component_state(ref));
+    comp->resetResult = RTC::RTC_OK;
+    EXPECT_EQ(RTC::RTC_OK, ec->reset_component(ref));
+    comp->clearEvents();
+    ec->tick();
+    EXPECT_EQ((std::vector<std::string>{"onReset:0"}), comp->events());
+    EXPECT_EQ(RTC::INACTIVE_STATE, ec->get_component_state(ref));
+    EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  }
+}
+
+TEST(StateMachine, PeriodicContextRunsOnItsOwnThread) {
+  RTC::RTObject_impl* base =
+      RTC::Manager::instance().createComponent("Recorder?instance_name=Periodic");
+  Recorder* comp = dynamic_cast<Recorder*>(base);
+  ASSERT_NE(nullptr, comp);
+  RTC::ExecutionContext_var ec = comp->get_context(0);
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  EXPECT_TRUE(ec->is_running());
+  EXPECT_EQ(RTC::RTC_OK, ec->activate_component(ref));
+  Clock::time_point t0 = Clock::now();
+  while (!comp->has("onExecute:0") && since(t0) < 5.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(comp->has("onActivated:0"));
+  EXPECT_TRUE(comp->has("onExecute:0"));
+  EXPECT_EQ(RTC::RTC_OK, ec->deactivate_component(ref));  // the EC thread completes it
+  EXPECT_TRUE(comp->has("onDeactivated:0"));
+  EXPECT_EQ(RTC::RTC_OK, ec->activate_component(ref));
+  while (ec->get_component_state(ref) != RTC::ACTIVE_STATE && since(t0) < 5.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  comp->clearEvents();
+  // exit of an ACTIVE component: the thread runs onDeactivated within a poll.
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  std::vector<std::string> ev = comp->events();
+  ASSERT_GE(ev.size(), 3u);
+  EXPECT_EQ("onDeactivated:0", ev[ev.size() - 3]);
+  EXPECT_EQ("onShutdown:0", ev[ev.size() - 2]);
+  EXPECT_EQ("onFinalize", ev[ev.size() - 1]);
+}
+
+//---------------------------------------------------------------------------
+// exit()
+
+TEST(Exit, ActiveComponentInAnUntickedContext) {
+  RTC::Manager& m = RTC::Manager::instance();
+  Recorder* comp = create("ExitActive");
+  ASSERT_NE(nullptr, comp);
+  auto ec = ownContext(comp);
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  ec->activate_component(ref);
+  ec->tick();
+  ASSERT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
+
+  Recorder* other = create("ExitPeer");
+  ASSERT_NE(nullptr, other);
+  RTC::ExecutionContextBase* shared = m.createContext("SynchExtTriggerEC");
+  ASSERT_EQ(RTC::RTC_OK, shared->add_component(ref));
+  ASSERT_EQ(RTC::RTC_OK, shared->add_component(other->getObjRef()));
+  ASSERT_EQ(RTC::RTC_OK, shared->start());
+  other->clearEvents();
+  comp->clearEvents();
+
+  comp->finalizeResult = RTC::RTC_ERROR;
+  Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(RTC::RTC_ERROR, comp->exit());  // onFinalize's result
+  EXPECT_GE(since(t0), 1002 * 10.0 / 100000.0 * 0.95);
+  // No onDeactivated; both contexts are stopped, the shared one removes it.
+  EXPECT_EQ((std::vector<std::string>{"onShutdown:0", "onShutdown:1000", "onFinalize"}), comp->events());
+  EXPECT_EQ((std::vector<std::string>{"onShutdown:1000"}), other->events());
+  EXPECT_FALSE(shared->is_running());
+  RTC::ExecutionContextProfile_var prof = shared->get_profile();
+  ASSERT_EQ(1u, prof->participants.length());
+  EXPECT_TRUE(prof->participants[0]->_is_equivalent(other->getObjRef()));
+
+  // Already exiting; the object lives until the manager's clean-up.
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  EXPECT_TRUE(mwtest::waitDeleted("ExitActive", 3.0));
+  EXPECT_EQ(nullptr, m.getComponent("ExitActive"));
+  EXPECT_EQ(RTC::RTC_OK, other->exit());
+  delete shared;
+}
+
+TEST(Exit, InactiveComponentFinalisesAtOnce) {
+  Recorder* comp = create("ExitInactive");
+  ASSERT_NE(nullptr, comp);
+  comp->clearEvents();
+  Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  EXPECT_LT(since(t0), 1002 * 10.0 / 100000.0);
+  EXPECT_EQ((std::vector<std::string>{"onShutdown:0", "onFinalize"}), comp->events());
+  EXPECT_FALSE(mwtest::deletedRecorders().count("ExitInactive"));
+  EXPECT_TRUE(mwtest::waitDeleted("ExitInactive", 3.0));
+}
+
+TEST(Exit, ThroughTheObjectReference) {
+  Recorder* comp = create("ExitRemote");
+  ASSERT_NE(nullptr, comp);
+  RTC::RTObject_var ref = RTC::RTObject::_duplicate(comp->getObjRef());
+  EXPECT_EQ(RTC::RTC_OK, ref->exit());
+  EXPECT_TRUE(mwtest::waitDeleted("ExitRemote", 3.0));
+  EXPECT_THROW(ref->get_sdo_id(), CORBA::SystemException);
+}
+
+//---------------------------------------------------------------------------
+// Wrappers and SDO answers
+
+TEST(Wrappers, ExceptionsBecomeErrors) {
+  Recorder* comp = create("Wrapper");
+  ASSERT_NE(nullptr, comp);
+  OpenRTM::DataFlowComponent_var dfc = OpenRTM::DataFlowComponent::_narrow(comp->getObjRef());
+  comp->throwInExecute = true;
+  EXPECT_EQ(RTC::RTC_ERROR, dfc->on_execute(0));
+  comp->throwInExecute = false;
+  EXPECT_EQ(RTC::RTC_OK, dfc->on_execute(7));
+  EXPECT_TRUE(comp->has("onExecute:7"));
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+TEST(Sdo, AnswersOfTheComponent) {
+  Recorder* comp = create("Sdo");
+  ASSERT_NE(nullptr, comp);
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  CORBA::String_var id = ref->get_sdo_id();
+  EXPECT_STREQ("Sdo", id.in());
+  CORBA::String_var type = ref->get_sdo_type();
+  EXPECT_STREQ("recording component", type.in());
+  SDOPackage::DeviceProfile_var dev = ref->get_device_profile();
+  EXPECT_STREQ("", dev->device_type.in());
+  SDOPackage::ServiceProfileList_var services = ref->get_service_profiles();
+  EXPECT_EQ(0u, services->length());
+  EXPECT_THROW(ref->get_service_profile("x"), SDOPackage::InternalError);
+  EXPECT_THROW(ref->get_sdo_service("x"), SDOPackage::InternalError);
+  EXPECT_THROW(ref->get_monitoring(), SDOPackage::InterfaceNotImplemented);
+  EXPECT_THROW(ref->get_status("x"), SDOPackage::InvalidParameter);
+  SDOPackage::OrganizationList_var orgs = ref->get_organizations();
+  EXPECT_EQ(0u, orgs->length());
+  orgs = ref->get_owned_organizations();
+  EXPECT_EQ(0u, orgs->length());
+  SDOPackage::NVList_var status = ref->get_status_list();
+  EXPECT_EQ(0u, status->length());
+  SDOPackage::Configuration_var conf = ref->get_configuration();
+  ASSERT_FALSE(CORBA::is_nil(conf.in()));
+  SDOPackage::ConfigurationSetList_var sets = conf->get_configuration_sets();
+  EXPECT_EQ(0u, sets->length());
+  EXPECT_THROW(conf->get_active_configuration_set(), SDOPackage::NotAvailable);
+
+  RTC::ComponentProfile_var prof = ref->get_component_profile();
+  EXPECT_STREQ("Sdo", prof->instance_name.in());
+  EXPECT_STREQ("Recorder", prof->type_name.in());
+  EXPECT_STREQ("1.0", prof->version.in());
+  EXPECT_STREQ("Quillon", prof->vendor.in());
+  EXPECT_STREQ("Test", prof->category.in());
+  EXPECT_TRUE(CORBA::is_nil(prof->parent.in()));
+  EXPECT_EQ(0u, prof->port_profiles.length());
+  bool found = false;
+  for (CORBA::ULong i = 0; i < prof->properties.length(); ++i) {
+    if (std::string(prof->properties[i].name.in()) == "instance_name") {
+      const char* v = nullptr;
+      ASSERT_TRUE(prof->properties[i].value >>= v);
+      EXPECT_STREQ("Sdo", v);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  RTC::PortServiceList_var ports = ref->get_ports();
+  EXPECT_EQ(0u, ports->length());
+  OpenRTM::DataFlowComponent_var dfc = OpenRTM::DataFlowComponent::_narrow(ref);
+  EXPECT_FALSE(CORBA::is_nil(dfc.in()));
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  confDir = new qtest::TempDir();
+  qtest::writeFile(confDir->file("type.conf"), "filekey: file\noverridden: file\n");
+  std::string conf = qtest::writeRtcConf(*confDir, "",
+                                         "Test.Recorder.typekey: type\n"
+                                         "Test.Recorder.both: type\n"
+                                         "Test.Recorder.overridden: node\n"
+                                         "Test.Recorder.config_file: " + confDir->file("type.conf") + "\n"
+                                         "Test.Precedence.both: renamed\n");
+  setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
+  char name[] = "mw_rtc_component_test";
+  char* args[] = {name, nullptr};
+  RTC::Manager* manager = RTC::Manager::init(1, args);
+  mwtest::registerRecorder(manager);
+  registerSpecials(manager);
+  manager->activateManager();
+  manager->runManager(true);
+  int result = RUN_ALL_TESTS();
+  manager->shutdown();
+  delete confDir;
+  return result;
+}
