@@ -1,0 +1,51 @@
+// A component in a process of its own, for the cross-process tests. Prints
+// the callbacks of its Recorder, "READY <instance>" once created; on stdin
+// "exit" makes the component exit ("EXITED <code>"); end of input shuts the
+// manager down.
+#include "Recorder.h"
+
+#include <rtm/Manager.h>
+
+#include <iostream>
+#include <mutex>
+#include <string>
+
+namespace {
+std::mutex outMutex;
+void printLine(const std::string& line) {
+  std::lock_guard<std::mutex> guard(outMutex);
+  std::cout << line << std::endl;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: " << argv[0] << " <instance name>" << std::endl;
+    return 2;
+  }
+  try {
+    char name[] = "mw_rtc_component_server";
+    char* args[] = {name, nullptr};
+    RTC::Manager* manager = RTC::Manager::init(1, args);
+    mwtest::registerRecorder(manager);
+    manager->activateManager();
+    manager->runManager(true);
+    mwtest::setEventPrinter(printLine);
+    RTC::RTObject_impl* comp =
+        manager->createComponent((std::string("Recorder?instance_name=") + argv[1]).c_str());
+    if (comp == nullptr) {
+      std::cerr << "createComponent failed" << std::endl;
+      return 1;
+    }
+    printLine(std::string("READY ") + comp->getInstanceName());
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line == "exit") printLine("EXITED " + std::to_string(comp->exit()));
+    }
+    manager->shutdown();
+  } catch (const CORBA::Exception& e) {
+    std::cerr << "CORBA exception " << e._name() << std::endl;
+    return 1;
+  }
+  return 0;
+}
