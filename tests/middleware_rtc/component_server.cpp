@@ -1,7 +1,8 @@
 // A component in a process of its own, for the cross-process tests. Prints
-// the callbacks of its Recorder, "READY <instance>" once created; on stdin
-// "exit" makes the component exit ("EXITED <code>"); end of input shuts the
-// manager down.
+// the callbacks of its Recorder, "READY <instance>" once created (instance
+// "-": no component); on stdin "exit" makes the component exit
+// ("EXITED <code>"), "status" prints "POA nil" once the manager has shut
+// down, else "POA alive"; end of input shuts the manager down.
 #include "Recorder.h"
 
 #include <rtm/Manager.h>
@@ -31,16 +32,22 @@ int main(int argc, char** argv) {
     manager->activateManager();
     manager->runManager(true);
     mwtest::setEventPrinter(printLine);
-    RTC::RTObject_impl* comp =
-        manager->createComponent((std::string("Recorder?instance_name=") + argv[1]).c_str());
-    if (comp == nullptr) {
-      std::cerr << "createComponent failed" << std::endl;
-      return 1;
+    const std::string instance(argv[1]);
+    RTC::RTObject_impl* comp = nullptr;
+    if (instance != "-") {
+      comp = manager->createComponent(("Recorder?instance_name=" + instance).c_str());
+      if (comp == nullptr) {
+        std::cerr << "createComponent failed" << std::endl;
+        return 1;
+      }
     }
-    printLine(std::string("READY ") + comp->getInstanceName());
+    printLine("READY " + instance);
     std::string line;
     while (std::getline(std::cin, line)) {
-      if (line == "exit") printLine("EXITED " + std::to_string(comp->exit()));
+      if (line == "exit" && comp != nullptr) printLine("EXITED " + std::to_string(comp->exit()));
+      if (line == "status") {
+        printLine(CORBA::is_nil(RTC::Manager::instance().getPOA()) ? "POA nil" : "POA alive");
+      }
     }
     manager->shutdown();
   } catch (const CORBA::Exception& e) {

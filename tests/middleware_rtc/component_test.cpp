@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -492,6 +493,19 @@ TEST(StateMachine, PeriodicContextRunsOnItsOwnThread) {
   EXPECT_EQ("onDeactivated:0", ev[ev.size() - 3]);
   EXPECT_EQ("onShutdown:0", ev[ev.size() - 2]);
   EXPECT_EQ("onFinalize", ev[ev.size() - 1]);
+}
+
+TEST(ManagerJoin, ReturnsOnlyWhenASecondJoinerArrives) {
+  std::atomic<bool> returned{false};
+  std::thread first([&] {
+    RTC::Manager::instance().join();
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(returned);
+  RTC::Manager::instance().join();
+  first.join();
+  EXPECT_TRUE(returned);
 }
 
 //---------------------------------------------------------------------------

@@ -29,8 +29,9 @@ struct Server {
   qtest::TempDir dir;
   std::string conf;
   qtest::BackgroundProcess process;
-  Server(const std::string& nameServer, const std::string& instance)
-      : conf(qtest::writeRtcConf(dir, nameServer)),
+  Server(const std::string& nameServer, const std::string& instance,
+         const std::string& extraConf = "")
+      : conf(qtest::writeRtcConf(dir, nameServer, extraConf)),
         process({qtest::binDir() + "/mw_rtc_component_server", instance},
                 {"RTC_MANAGER_CONFIG=" + conf}) {}
 };
@@ -151,6 +152,47 @@ TEST(Naming, UnreachableServerAtCreationIsBoundLater) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_FALSE(resolvable(address, path));
+}
+
+// True once the server reports its manager shut down (POA gone).
+bool shutsDown(Server& server, double seconds) {
+  Clock::time_point t0 = Clock::now();
+  while (since(t0) < seconds) {
+    server.process.writeLine("status");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (server.process.out().find("POA nil") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ManagerShutdown, WhenTheLastComponentIsDeleted) {
+  Server server("", "Last", "manager.shutdown_on_nortcs: YES\n");
+  ASSERT_TRUE(server.process.waitForOutput("READY Last", 10.0)) << server.process.err();
+  server.process.writeLine("status");
+  ASSERT_TRUE(server.process.waitForOutput("POA alive", 5.0));
+  server.process.writeLine("exit");
+  ASSERT_TRUE(server.process.waitForOutput("EXITED 0", 5.0));
+  EXPECT_TRUE(shutsDown(server, 5.0));
+  server.process.closeStdin();
+  EXPECT_EQ(0, server.process.wait(20.0));  // a later shutdown() is harmless
+}
+
+TEST(ManagerShutdown, AutomaticallyWithoutComponents) {
+  Server server("", "-", "manager.shutdown_auto: YES\nmanager.auto_shutdown_duration: 0.5\n");
+  ASSERT_TRUE(server.process.waitForOutput("READY -", 10.0)) << server.process.err();
+  EXPECT_TRUE(shutsDown(server, 5.0));
+  server.process.closeStdin();
+  EXPECT_EQ(0, server.process.wait(20.0));
+}
+
+TEST(ManagerShutdown, KeptAliveWhenDisabled) {
+  Server server("", "Kept");
+  ASSERT_TRUE(server.process.waitForOutput("READY Kept", 10.0)) << server.process.err();
+  server.process.writeLine("exit");
+  ASSERT_TRUE(server.process.waitForOutput("EXITED 0", 5.0));
+  EXPECT_FALSE(shutsDown(server, 1.5));
+  server.process.closeStdin();
+  EXPECT_EQ(0, server.process.wait(20.0));
 }
 
 }  // namespace
