@@ -2,6 +2,10 @@
 // The simulator service. Operations run on ORB threads: whatever needs the
 // host becomes a task for the host thread; the time queries are answered from
 // the values the host thread caches.
+// <rtm/RTC.h> first: with omniORB 4.2 it makes RefCountServantBase mean
+// ServantBase, and every unit must see the same bases of this class.
+#include <rtm/RTC.h>
+
 #include <idl/Simulator.hh>
 
 #include "service/TaskQueue.h"

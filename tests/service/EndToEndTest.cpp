@@ -198,7 +198,10 @@ TEST(ServiceEndToEnd, RefusesAnOperationOfAnotherName) {
 
   CORBA::Request_var request = client.simulator()->_request("startSimulation");
   request->set_return_type(CORBA::_tc_ulong);
-  EXPECT_THROW(request->invoke(), CORBA::BAD_OPERATION);
+  request->invoke();
+  CORBA::Exception* refused = request->env()->exception();
+  ASSERT_NE(refused, nullptr);
+  EXPECT_NE(CORBA::BAD_OPERATION::_downcast(refused), nullptr) << refused->_name();
   // The servant is untouched and still answers.
   CORBA::Float step = 0;
   EXPECT_EQ(client.simulator()->getSimulationTimeStep(step), qlv::RETVAL_OK);
@@ -256,20 +259,23 @@ TEST(ServiceEndToEnd, ConcurrentClientsGetTheirOwnResults) {
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(wrong, 0);
-  ASSERT_TRUE(sim.host().waitForOutput("returnCheck", 5));
+  // Wait for the last line printed.
+  for (int i = 0; i < 100 && qtest::countOf(sim.host().out(), "returnCheck") < threads * rounds; ++i)
+    usleep(20000);
   const std::string out = sim.host().out();
   EXPECT_EQ(qtest::countOf(out, " -- SimulatorSVC_impl::returnCheck:"), threads * rounds);
   // Each request ran once, as its own task.
+  int kills = 0;
   for (int t = 0; t < threads; ++t) {
     for (int i = 0; i < rounds; ++i) {
       const std::string tag = std::to_string(t) + "_" + std::to_string(i);
-      int expected = (t + i) % 5 == 1 || (t + i) % 5 == 2 || (t + i) % 5 == 4 ? 1 : 0;
-      EXPECT_EQ(qtest::countOf(out, tag + ".json\n") + qtest::countOf(out, "Nobody" + tag + "\n") +
-                    qtest::countOf(out, "NoScanner" + tag + ")\n"),
-                expected)
-          << tag;
+      const int kind = (t + i) % 5;
+      kills += kind == 2;
+      EXPECT_EQ(qtest::countOf(out, "/nonexistent/" + tag + ".json\n"), kind == 1 ? 1 : 0) << tag;
+      EXPECT_EQ(qtest::countOf(out, "(objectName = NoScanner" + tag + ")\n"), kind == 4 ? 1 : 0) << tag;
     }
   }
+  EXPECT_EQ(qtest::countOf(out, " - Task::KillRTC\n"), kills);
 }
 
 TEST(ServiceEndToEnd, SaysSoWhenNoSimulatorIsReachable) {
