@@ -1,0 +1,107 @@
+#pragma once
+// End-to-end drive of a sensor component: omniNames and quillon-host with the
+// plug-in and a scene, a component spawned through the module menu dialogs,
+// found in the naming service and read through a port connected to this
+// test process's manager.
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rtm/CorbaNaming.h>
+
+#include "tests/components/ComponentHarness.h"
+#include "tests/support/TestSupport.h"
+
+namespace etest {
+
+inline std::string localHostname() {
+  char name[256] = {0};
+  gethostname(name, sizeof(name) - 1);
+  return name;
+}
+
+class SensorHost {
+ public:
+  explicit SensorHost(const std::string& sceneJson)
+      : scene_(qtest::writeFile(dir_.file("scene.json"), sceneJson)),
+        conf_(qtest::writeRtcConf(dir_, names_.address())) {
+    host_.reset(new qtest::BackgroundProcess({qtest::binDir() + "/quillon-host", "--plugin",
+                                              qtest::binDir() + "/libv_repExtQuillon.so", "--scene", scene_},
+                                             {"RTC_MANAGER_CONFIG=" + conf_}));
+  }
+  ~SensorHost() {
+    host_->writeLine("quit");
+    host_->closeStdin();
+    host_->wait(20);
+  }
+
+  qtest::BackgroundProcess& host() { return *host_; }
+
+  // Chooses the menu item and answers its two dialogs; true once the
+  // component printed its initialising line. The manager starts on its own
+  // thread; it has registered every type once DEDIRED, made last, is bound.
+  bool spawn(const std::string& menuItem, const std::string& object, const std::string& argument,
+             const std::string& initializingLine) {
+    RTC::RTObject_var dedired = resolve("DEDIRED0");
+    if (CORBA::is_nil(dedired)) return false;
+    host_->writeLine("menu " + menuItem);
+    host_->writeLine("answer " + object);
+    if (!host_->waitForOutput("Model Name is " + object + "\n", 10)) return false;
+    host_->writeLine("answer " + argument);
+    return host_->waitForOutput(initializingLine + "\n", 10);
+  }
+
+  // The component bound as <host>.host_cxt/<instance>.rtc; nil when it never appears.
+  RTC::RTObject_ptr resolve(const std::string& instance) {
+    const std::string path = localHostname() + ".host_cxt/" + instance + ".rtc";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      try {
+        RTC::CorbaNaming naming(ctest::manager().getORB(), names_.address().c_str());
+        CORBA::Object_var object = naming.resolve(path.c_str());
+        RTC::RTObject_var rtc = RTC::RTObject::_narrow(object);
+        if (!CORBA::is_nil(rtc)) return rtc._retn();
+      } catch (...) {
+      }
+      usleep(50000);
+    }
+    return RTC::RTObject::_nil();
+  }
+
+  // The component's port whose name ends in "." + name; nil if none.
+  static RTC::PortService_ptr port(RTC::RTObject_ptr rtc, const std::string& name) {
+    RTC::PortServiceList_var ports = rtc->get_ports();
+    const std::string suffix = "." + name;
+    for (CORBA::ULong i = 0; i < ports->length(); ++i) {
+      RTC::PortProfile_var profile = ports[i]->get_port_profile();
+      const std::string full(profile->name);
+      if (full.size() >= suffix.size() && full.compare(full.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return RTC::PortService::_duplicate(ports[i]);
+    }
+    return RTC::PortService::_nil();
+  }
+
+ private:
+  qtest::TempDir dir_;
+  qtest::NameServer names_;
+  std::string scene_;
+  std::string conf_;
+  std::unique_ptr<qtest::BackgroundProcess> host_;
+};
+
+// Waits until the probe holds at least one sample; the last one received.
+template <class T>
+bool awaitSample(ctest::Probe<T>& probe, T& sample, double timeoutSeconds = 10) {
+  for (int waited = 0; waited < timeoutSeconds * 100; ++waited) {
+    std::vector<T> samples = probe.take();
+    if (!samples.empty()) {
+      sample = samples.back();
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace etest
