@@ -13,6 +13,7 @@ int Scene::add(SceneObject object, int parent) {
   object.handle = handle;
   object.parent = parent;
   object.children.clear();
+  byName_.emplace(object.name, handle);
   objects_.push_back(std::move(object));
   if (parent >= 0)
     objects_[static_cast<size_t>(parent)].children.push_back(handle);
@@ -32,9 +33,8 @@ SceneObject* Scene::find(int handle) {
 }
 
 int Scene::handleOf(const std::string& name) const {
-  for (const SceneObject& o : objects_)
-    if (o.name == name) return o.handle;
-  return -1;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? -1 : it->second;
 }
 
 Pose Scene::worldPose(int handle) const {

@@ -3,6 +3,7 @@
 // and the data of each kind. Handles are indices into the object list, given in
 // the order objects were added, and never reused within a scene.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/Math.h"
@@ -91,6 +92,7 @@ class Scene {
   SceneObject* find(int handle);
   int handleOf(const std::string& name) const;
   const std::vector<SceneObject>& objects() const { return objects_; }
+  // Mutable access for stepping; names and the tree must not change through it.
   std::vector<SceneObject>& objects() { return objects_; }
   const std::vector<int>& roots() const { return roots_; }
 
@@ -105,6 +107,7 @@ class Scene {
  private:
   std::vector<SceneObject> objects_;
   std::vector<int> roots_;
+  std::unordered_map<std::string, int> byName_;
 };
 
 // The motion of a joint at a position: a turn about, or a shift along, its z axis.

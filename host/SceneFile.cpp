@@ -187,8 +187,12 @@ void readModel(const json& o, const std::string& where, ModelData& model) {
     fail(where, "'scanPoints'/'scanAngle' need \"model\": \"rangeScanner\"");
 }
 
-void readObject(const json& o, const std::string& where, int parent, Scene& scene) {
+// Deeper trees are refused rather than risking the stack in the recursive walks.
+const int kMaxDepth = 256;
+
+void readObject(const json& o, const std::string& where, int parent, int depth, Scene& scene) {
   if (!o.is_object()) fail(where, "an object must be a JSON object");
+  if (depth >= kMaxDepth) fail(where, "the object tree is deeper than " + std::to_string(kMaxDepth) + " levels");
   SceneObject obj;
   obj.name = text(o, where, "name");
   std::string here = where + " (" + obj.name + ")";
@@ -226,7 +230,7 @@ void readObject(const json& o, const std::string& where, int parent, Scene& scen
   if (children == o.end()) return;
   if (!children->is_array()) fail(here, "'children' must be an array");
   for (size_t i = 0; i < children->size(); ++i)
-    readObject((*children)[i], here + ".children[" + std::to_string(i) + "]", handle, scene);
+    readObject((*children)[i], "children[" + std::to_string(i) + "] of " + name, handle, depth + 1, scene);
 }
 
 }  // namespace
@@ -247,7 +251,7 @@ bool parseScene(const std::string& textIn, Scene& scene, std::string& error) {
     if (objects == root.end()) fail("scene", "missing 'objects'");
     if (!objects->is_array()) fail("scene", "'objects' must be an array");
     for (size_t i = 0; i < objects->size(); ++i)
-      readObject((*objects)[i], "objects[" + std::to_string(i) + "]", -1, built);
+      readObject((*objects)[i], "objects[" + std::to_string(i) + "]", -1, 0, built);
     scene = std::move(built);
     return true;
   } catch (const json::exception& e) {

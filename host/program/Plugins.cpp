@@ -54,7 +54,9 @@ Plugins::~Plugins() { end(); }
 void Plugins::load(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     std::string name = pluginName(path);
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare file name would make dlopen search the library path, not the current folder.
+    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       std::fprintf(stderr, "quillon-host: cannot load plug-in '%s': %s\n", path.c_str(), dlerror());
       continue;

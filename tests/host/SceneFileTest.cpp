@@ -94,6 +94,21 @@ TEST(SceneFile, BadInputIsRefusedWithAMessage) {
   }
 }
 
+TEST(SceneFile, DeepTreesAreRefused) {
+  auto nested = [](int depth) {
+    std::string text = "{\"objects\": [";
+    for (int i = 0; i < depth; ++i) text += "{\"name\": \"o" + std::to_string(i) + "\", \"type\": \"dummy\", \"children\": [";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+  };
+  Scene s;
+  std::string error;
+  EXPECT_TRUE(parseScene(nested(200), s, error)) << error;
+  EXPECT_EQ(199, s.find(s.handleOf("o199"))->handle);
+  EXPECT_FALSE(parseScene(nested(100000), s, error));
+  EXPECT_NE(std::string::npos, error.find("deeper than")) << error.substr(0, 200);
+}
+
 TEST(SceneFile, FailedLoadLeavesTheSceneAlone) {
   Scene s;
   std::string error;
