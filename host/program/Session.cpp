@@ -89,7 +89,7 @@ bool Session::pass(bool wantStep) {
   return stepped;
 }
 
-void Session::pause(double until) const {
+void Session::sleepUntil(double until) const {
   double now = monotonicSeconds();
   double wait = std::min(kIdlePass, std::max(0.0, until - now));
   if (wait <= 0) return;
@@ -125,7 +125,7 @@ void Session::stepFor(long long steps) {
           std::to_string(steps) + " steps");
       return;
     }
-    pause(nextStepAt_);
+    sleepUntil(nextStepAt_);
   }
 }
 
@@ -141,7 +141,7 @@ void Session::waitFor(double seconds) {
       if (nextStepAt_ < now - 0.5) nextStepAt_ = now;
       continue;
     }
-    pause(realtime_ && simulationState() == SimulationState::Running ? std::min(end, nextStepAt_) : end);
+    sleepUntil(realtime_ && simulationState() == SimulationState::Running ? std::min(end, nextStepAt_) : end);
   }
 }
 

@@ -34,7 +34,7 @@ class Session {
   void stepFor(long long steps);
   void waitFor(double seconds);
   // Sleeps until the next pass is due: ~2 ms, or less when a paced step comes sooner.
-  void pause(double untilSeconds) const;
+  void sleepUntil(double untilSeconds) const;
 
   Plugins& plugins_;
   bool realtime_;
