@@ -3,8 +3,10 @@
 // deletion that follows, configuration timing and the SDO answers.
 #include "Recorder.h"
 
+#include <rtm/InPort.h>
 #include <rtm/Manager.h>
 #include <rtm/OpenHRPExecutionContext.h>
+#include <rtm/OutPort.h>
 
 #include "tests/support/TestSupport.h"
 
@@ -64,11 +66,34 @@ class FailingInit : public RTC::DataFlowComponentBase {
 };
 std::vector<FailingInit*> FailingInit::made;
 
+// Data ports added in onInitialize, once the instance name is known.
+class Ported : public RTC::DataFlowComponentBase {
+ public:
+  explicit Ported(RTC::Manager* m)
+      : RTC::DataFlowComponentBase(m), in_("in", inData_), out_("out", outData_) {}
+  bool addedIn = false, addedOut = false, addedAgain = true;
+
+ protected:
+  RTC::ReturnCode_t onInitialize() override {
+    addedIn = addInPort("in", in_);
+    addedOut = addOutPort("out", out_);
+    addedAgain = addInPort("in", in_);
+    return RTC::RTC_OK;
+  }
+
+ private:
+  RTC::TimedDoubleSeq inData_, outData_;
+  RTC::InPort<RTC::TimedDoubleSeq> in_;
+  RTC::OutPort<RTC::TimedDoubleSeq> out_;
+};
+
 void registerSpecials(RTC::Manager* m) {
   const char* nullSpec[] = {"implementation_id", "NullNew", "type_name", "NullNew", ""};
   const char* throwSpec[] = {"implementation_id", "Throwing", "type_name", "Throwing", ""};
   const char* failSpec[] = {"implementation_id", "FailingInit", "type_name", "FailingInit", ""};
-  coil::Properties a(nullSpec), b(throwSpec), c(failSpec);
+  const char* portedSpec[] = {"implementation_id", "Ported", "type_name", "Ported", ""};
+  coil::Properties a(nullSpec), b(throwSpec), c(failSpec), d(portedSpec);
+  m->registerFactory(d, RTC::Create<Ported>, RTC::Delete<Ported>);
   m->registerFactory(a, nullNew, RTC::Delete<RTC::RTObject_impl>);
   m->registerFactory(b, throwingNew, RTC::Delete<RTC::RTObject_impl>);
   m->registerFactory(c, RTC::Create<FailingInit>, RTC::Delete<FailingInit>);
@@ -569,6 +594,29 @@ TEST(Exit, ThroughTheObjectReference) {
   EXPECT_EQ(RTC::RTC_OK, ref->exit());
   EXPECT_TRUE(mwtest::waitDeleted("ExitRemote", 3.0));
   EXPECT_THROW(ref->get_sdo_id(), CORBA::SystemException);
+}
+
+TEST(Ports, AddedPortsAreNamedAfterTheInstanceAndListed) {
+  Ported* comp = dynamic_cast<Ported*>(
+      RTC::Manager::instance().createComponent("Ported?port.inport.in.buffer.length=4"));
+  ASSERT_NE(nullptr, comp);
+  EXPECT_TRUE(comp->addedIn);
+  EXPECT_TRUE(comp->addedOut);
+  EXPECT_FALSE(comp->addedAgain);  // same full name
+  const std::string inst = comp->getInstanceName();
+  RTC::PortServiceList_var ports = comp->get_ports();
+  ASSERT_EQ(2u, ports->length());
+  RTC::ComponentProfile_var prof = comp->get_component_profile();
+  ASSERT_EQ(2u, prof->port_profiles.length());
+  EXPECT_EQ(inst + ".in", std::string(prof->port_profiles[0].name.in()));
+  EXPECT_EQ(inst + ".out", std::string(prof->port_profiles[1].name.in()));
+  EXPECT_TRUE(prof->port_profiles[0].owner->_is_equivalent(comp->getObjRef()));
+  EXPECT_NE(nullptr, comp->getProperties().findNode("port.outport.out"));
+  EXPECT_EQ("4", comp->getProperties().getProperty("port.inport.in.buffer.length"));
+  RTC::PortService_var in = RTC::PortService::_duplicate(ports[0].in());
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  // Finalisation deactivates the ports.
+  EXPECT_THROW(RTC::PortProfile_var(in->get_port_profile()), CORBA::SystemException);
 }
 
 //---------------------------------------------------------------------------
