@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <rtm/RTC.h>
+
+#include <rtm/CorbaNaming.h>
+
 #include "tests/support/TestSupport.h"
 #include "tools/SimulatorLink.h"
 
@@ -187,6 +191,33 @@ TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos);
   EXPECT_TRUE(sim.host().waitForOutput(" --- Name resolve failed\n", 5));
+}
+
+TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  ASSERT_FALSE(CORBA::is_nil(client.simulator())) << sim.host().err();
+  RTC::CorbaNaming naming(client.orb(), sim.nameServer().c_str());
+  CORBA::Object_var object = naming.resolve(sim.dediredPath().c_str());
+  RTC::RTObject_var dedired = RTC::RTObject::_narrow(object.in());
+  ASSERT_FALSE(CORBA::is_nil(dedired.in()));
+
+  RTC::ComponentProfile_var profile = dedired->get_component_profile();
+  EXPECT_STREQ(profile->instance_name.in(), "DEDIRED0");
+  EXPECT_STREQ(profile->type_name.in(), "DEDIRED");
+  EXPECT_STREQ(profile->description.in(), "VREP Dynamic Simulator Interface RTC");
+  EXPECT_STREQ(profile->version.in(), "1.0.0");
+  EXPECT_STREQ(profile->category.in(), "Simulator");
+
+  RTC::PortServiceList_var ports = dedired->get_ports();
+  ASSERT_EQ(ports->length(), 1u);
+  RTC::PortProfile_var port = ports[0]->get_port_profile();
+  EXPECT_STREQ(port->name.in(), "DEDIRED0.simulatorPort");
+  ASSERT_EQ(port->interfaces.length(), 1u);
+  EXPECT_STREQ(port->interfaces[0].instance_name.in(), "Simulator");
+  EXPECT_STREQ(port->interfaces[0].type_name.in(), "qlv::Simulator");
+  EXPECT_EQ(port->interfaces[0].polarity, RTC::PROVIDED);
+
 }
 
 TEST(ServiceEndToEnd, RefusesAnOperationOfAnotherName) {
