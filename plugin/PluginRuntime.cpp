@@ -1,18 +1,41 @@
 #include "plugin/PluginRuntime.h"
 
-// The component runtime is not part of this build yet: the host events have
-// their places in the message flow and do nothing until it lands.
+#include "runtime/ManagerRunner.h"
+#include "runtime/RTCHolder.h"
+#include "runtime/Spawn.h"
+#include "service/TaskQueue.h"
+
 namespace quillon {
 
-void startComponentRuntime() {}
-void endComponentRuntime() {}
-void startHeldComponents() {}
-void stopHeldComponents() {}
-void stepHeldComponents(float) {}
-void runNextTask() {}
+namespace {
+ManagerRunner* runner = nullptr;
+}  // namespace
+
+void startComponentRuntime() {
+  runner = new ManagerRunner();
+  runner->open(0);
+}
+
+void endComponentRuntime() {
+  // The references go while the ORB still runs.
+  rtcHolder().clear();
+  if (runner == nullptr) return;
+  runner->end();
+  delete runner;
+  runner = nullptr;
+}
+
+void startHeldComponents() { rtcHolder().startAll(); }
+
+void stopHeldComponents() { rtcHolder().stopAll(); }
+
+void stepHeldComponents(float step) { rtcHolder().stepAll(step); }
+
+void runNextTask() { executeNextTask(); }
 
 const std::array<SpawnFunction, menuItemCount>& menuSpawnFunctions() {
-  static const std::array<SpawnFunction, menuItemCount> spawns = {};
+  static const std::array<SpawnFunction, menuItemCount> spawns = {
+      {spawnRobot, spawnRange, spawnCamera, spawnAccelerometer, spawnGyro, spawnDepth, spawnObject}};
   return spawns;
 }
 

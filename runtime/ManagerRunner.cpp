@@ -1,0 +1,91 @@
+#include "runtime/ManagerRunner.h"
+
+#include <rtm/OpenHRPExecutionContext.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "components/AccelerometerRTC.h"
+#include "components/CameraRTC.h"
+#include "components/DepthRTC.h"
+#include "components/GyroRTC.h"
+#include "components/ObjectRTC.h"
+#include "components/RangeRTC.h"
+#include "components/RobotRTC.h"
+#include "plugin/Output.h"
+#include "service/DEDIRED.h"
+
+namespace {
+
+RTC::ExecutionContextBase* createTickDrivenContext() { return new RTC::OpenHRPExecutionContext(); }
+
+void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
+  if (context != nullptr) delete context;
+}
+
+const std::chrono::milliseconds endPoll(10);
+
+}  // namespace
+
+void moduleInit(RTC::Manager* manager) {
+  RobotRTCInit(manager);
+  RangeRTCInit(manager);
+  CameraRTCInit(manager);
+  AccelerometerRTCInit(manager);
+  GyroRTCInit(manager);
+  DepthRTCInit(manager);
+  ObjectRTCInit(manager);
+  DEDIREDInit(manager);
+  // A 1.1 manager registers "SynchExtTriggerEC" itself (with the same
+  // context class), so this registration is refused there; either way
+  // components get a context that runs only inside tick().
+  manager->registerECFactory("SynchExtTriggerEC", createTickDrivenContext, deleteTickDrivenContext);
+  if (manager->createComponent("DEDIRED") == nullptr) {
+    std::cerr << "Component create failed." << std::endl;
+    std::abort();
+  }
+}
+
+ManagerRunner::ManagerRunner(RTC::ModuleInitProc initProc)
+    : endFlag(false), manager(nullptr), initProc(initProc) {}
+
+ManagerRunner::~ManagerRunner() {}
+
+int ManagerRunner::open(void*) {
+  quillon::printLine(" - Activating ManagerRunner");
+  activate();
+  return 0;
+}
+
+int ManagerRunner::svc() {
+  try {
+    quillon::printLine(" - ManagerRunner::svc() starts.");
+    char name[] = "vrep";
+    char* argv[] = {name, nullptr};
+    manager = RTC::Manager::init(1, argv);
+    manager->setModuleInitProc(initProc);
+    manager->activateManager();
+    manager->runManager(true);
+    while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
+    quillon::printLine(" - ManagerRunner::svc() ending.");
+    manager->unloadAll();
+    // shutdown() already waits for the ORB thread that runManager(true)
+    // started; a join() after it would wait for a second joiner that never
+    // comes.
+    manager->shutdown();
+    quillon::printLine(" - ManagerRunner::svc() ends.");
+  } catch (const std::exception& e) {
+    quillon::printLine(std::string(" - ManagerRunner::svc() failed: ") + e.what());
+  } catch (...) {
+    quillon::printLine(" - ManagerRunner::svc() failed.");
+  }
+  return 0;
+}
+
+void ManagerRunner::end() {
+  endFlag = true;
+  wait();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The registry of the components that run in step with the simulation:
+// spawned components, driven through their own context number 0, and
+// synchronised outside components, driven through a context made for them.
+// Only the host thread uses it.
+#include <rtm/idl/BasicDataTypeSkel.h>
+
+#include <rtm/ExecutionContextBase.h>
+#include <rtm/RTC.h>
+
+#include <string>
+#include <vector>
+
+struct HolderEntry {
+  bool ownContext;
+  std::string name;
+  RTC::RTObject_var rtc;
+  OpenRTM::ExtTrigExecutionContextService_var ecService;
+  RTC::ExecutionContextBase* extraContext;  // not owned; null for spawned components
+  float period;
+  float elapsed;
+};
+
+class RTCHolder {
+ public:
+  // Registers a component; extraContext is null for spawned components.
+  bool add(RTC::RTObject_ptr rtc, const std::string& name, RTC::ExecutionContextBase* extraContext);
+  void startAll();
+  void stopAll();
+  void stepAll(float step);
+  int kill(const std::string& name);
+  int killall();
+  std::vector<std::string> synchronizingNames() const;
+
+  // Drops every entry and releases its references; used at unload, while
+  // the ORB still runs. A component still active gets its context's fast
+  // poll first, so that the manager's shutdown, which exits it, does not
+  // stall in the deactivation.
+  void clear();
+
+  const std::vector<HolderEntry>& entries() const { return entries_; }
+
+ private:
+  // Exits the entry's component without the deactivation stall; returns
+  // exit()'s code, RTC_ERROR when it raised.
+  RTC::ReturnCode_t exitEntry(HolderEntry& entry);
+  // Reports an entry whose component or context raised instead of answering.
+  static void reportSilent(const HolderEntry& entry, const char* operation);
+  void removeAt(const std::vector<size_t>& indices);
+
+  std::vector<HolderEntry> entries_;
+};
+
+// The plug-in-wide holder.
+RTCHolder& rtcHolder();

@@ -1,0 +1,151 @@
+#include "runtime/Spawn.h"
+
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+
+#include <rtm/Manager.h>
+
+#include "plugin/HostApi.h"
+#include "plugin/Output.h"
+#include "runtime/RTCHolder.h"
+#include "runtime/SpawnArgument.h"
+
+namespace {
+
+const int jointType = 1;
+const int proximitySensorType = 5;
+const int visionSensorType = 9;
+const int tubeBufferSize = 4096;
+
+// Prints the kind's first line and looks the object up; -1 (with the kind's
+// handle line printed) when the host does not know it.
+int lookUp(const char* firstLine, const char* handleLine, const std::string& name) {
+  quillon::printLine(firstLine + name + ")");
+  int handle = simGetObjectHandle(name.c_str());
+  if (handle == -1) quillon::printLine(handleLine);
+  return handle;
+}
+
+bool isVisionSensor(int handle, const std::string& name) {
+  if (simGetObjectType(handle) == visionSensorType) return true;
+  quillon::printLine(" --- Object " + name + "is not Vision Sensor Type.");
+  return false;
+}
+
+// The tube's handle, or -1 (with its line printed) when it does not open.
+int openTube(const std::string& tubeName, const std::string& name) {
+  int tube = simTubeOpen(0, tubeName.c_str(), tubeBufferSize, 0);
+  if (tube < 0) {
+    quillon::printLine(" --- Can not open Communication Tube to " + name);
+    return -1;
+  }
+  return tube;
+}
+
+// Creates the component and hands it to the holder under the object's name.
+// A refused creation registers nothing.
+int createAndHold(const std::string& argument, const std::string& name) {
+  RTC::RTObject_impl* component = nullptr;
+  try {
+    component = RTC::Manager::instance().createComponent(argument.c_str());
+  } catch (...) {
+    component = nullptr;
+  }
+  if (component == nullptr) {
+    quillon::printLine(" --- Failed to create RTC.");
+    return -1;
+  }
+  rtcHolder().add(component->getObjRef(), name, nullptr);
+  return 0;
+}
+
+std::string objectName(int handle) {
+  char* buffer = simGetObjectName(handle);
+  if (buffer == nullptr) return std::string();
+  std::string name(buffer);
+  simReleaseBuffer(buffer);
+  return name;
+}
+
+void collectChildren(int parent, int type, FoundObjects& found) {
+  for (int index = 0;; ++index) {
+    int child = simGetObjectChild(parent, index);
+    if (child < 0) return;
+    std::string name = objectName(child);
+    if (simGetObjectType(child) == type) {
+      found.handles.push_back(child);
+      found.names.push_back(name);
+    }
+    collectChildren(child, type, found);
+  }
+}
+
+int spawnInertial(const char* firstLine, const char* type, const char* tubePrefix, const std::string& name,
+                  const std::string& argument) {
+  int handle = lookUp(firstLine, " --- Failed to get object handle.", name);
+  if (handle == -1) return -1;
+  int tube = openTube(quillon::suffixedTubeName(tubePrefix, simGetNameSuffix(name.c_str())), name);
+  if (tube < 0) return -1;
+  return createAndHold(quillon::tubeSpawnArgument(type, name, handle, tube, argument), name);
+}
+
+int spawnVisionSensor(const char* firstLine, const char* type, const std::string& name,
+                      const std::string& argument) {
+  int handle = lookUp(firstLine, " --- failed to get object handle.", name);
+  if (handle == -1 || !isVisionSensor(handle, name)) return -1;
+  return createAndHold(quillon::objectSpawnArgument(type, name, handle, argument), name);
+}
+
+}  // namespace
+
+FoundObjects findChildrenOfType(int parent, int type) {
+  FoundObjects found;
+  collectChildren(parent, type, found);
+  return found;
+}
+
+int spawnRobot(const std::string& objectName, const std::string& argument) {
+  int handle = lookUp(" -- Spawning RTC (objectName = ", " --- failed to get object handle.", objectName);
+  if (handle == -1) return -1;
+  FoundObjects joints = findChildrenOfType(handle, jointType);
+  quillon::printLine(" --- jointNames = " + quillon::joinNames(joints.names));
+  quillon::printLine(" --- jointHandles = " + quillon::joinHandles(joints.handles));
+  return createAndHold(quillon::robotSpawnArgument(objectName, handle, joints.names, joints.handles, argument),
+                       objectName);
+}
+
+int spawnRange(const std::string& objectName, const std::string& argument) {
+  int handle = lookUp(" -- Spawning RTC (objectName = ", " --- Failed to get object handle.", objectName);
+  if (handle == -1) return -1;
+  if (findChildrenOfType(handle, proximitySensorType).handles.size() != 1) {
+    quillon::printLine(" --- Failed to get object handle.");
+    return -1;
+  }
+  int tube = openTube(quillon::rangeTubeName(objectName), objectName);
+  if (tube < 0) return -1;
+  return createAndHold(quillon::tubeSpawnArgument("RangeRTC", objectName, handle, tube, argument), objectName);
+}
+
+int spawnCamera(const std::string& objectName, const std::string& argument) {
+  return spawnVisionSensor(" -- Spawning Camera RTC (objectName = ", "CameraRTC", objectName, argument);
+}
+
+int spawnDepth(const std::string& objectName, const std::string& argument) {
+  return spawnVisionSensor(" -- Spawning Depth RTC (objectName = ", "DepthRTC", objectName, argument);
+}
+
+int spawnAccelerometer(const std::string& objectName, const std::string& argument) {
+  return spawnInertial(" -- Spawning AccelerometerRTC (objectName = ", "AccelerometerRTC", "accelerometerData",
+                       objectName, argument);
+}
+
+int spawnGyro(const std::string& objectName, const std::string& argument) {
+  return spawnInertial(" -- Spawning GyroRTC (objectName = ", "GyroRTC", "gyroData", objectName, argument);
+}
+
+int spawnObject(const std::string& objectName, const std::string& argument) {
+  int handle = lookUp(" -- Spawning Object RTC (objectName = ", " --- failed to get object handle.", objectName);
+  if (handle == -1) return -1;
+  return createAndHold(quillon::objectSpawnArgument("ObjectRTC", objectName, handle, argument), objectName);
+}

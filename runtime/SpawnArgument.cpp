@@ -1,0 +1,63 @@
+#include "runtime/SpawnArgument.h"
+
+namespace quillon {
+
+std::string spawnArgument(const std::string& type, const std::vector<std::string>& pairs,
+                          const std::string& argument) {
+  std::string text = type + "?exec_cxt.periodic.type=SynchExtTriggerEC";
+  for (const std::string& pair : pairs) text += "&" + pair;
+  return text + "&" + argument;
+}
+
+std::string robotSpawnArgument(const std::string& name, int handle, const std::vector<std::string>& jointNames,
+                               const std::vector<int>& jointHandles, const std::string& argument) {
+  const std::string names = joinNames(jointNames);
+  return spawnArgument("RobotRTC",
+                       {"conf.default.objectName=" + name, "conf.default.controlledJointNames=" + names,
+                        "conf.default.observedJointNames=" + names, "conf.__innerparam.objectName=" + name,
+                        "conf.__innerparam.objectHandle=" + std::to_string(handle),
+                        "conf.__innerparam.allNames=" + names,
+                        "conf.__innerparam.allHandles=" + joinHandles(jointHandles)},
+                       argument);
+}
+
+std::string tubeSpawnArgument(const std::string& type, const std::string& name, int handle, int tube,
+                              const std::string& argument) {
+  return spawnArgument(type,
+                       {"conf.default.objectName=" + name, "conf.__innerparam.objectName=" + name,
+                        "conf.__innerparam.objectHandle=" + std::to_string(handle),
+                        "conf.__innerparam.tubeHandle=" + std::to_string(tube), "conf.__innerparam.bufSize=4096"},
+                       argument);
+}
+
+std::string objectSpawnArgument(const std::string& type, const std::string& name, int handle,
+                                const std::string& argument) {
+  return spawnArgument(type,
+                       {"conf.default.objectName=" + name, "conf.__innerparam.objectName=" + name,
+                        "conf.__innerparam.objectHandle=" + std::to_string(handle)},
+                       argument);
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ",";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string joinHandles(const std::vector<int>& handles) {
+  std::string text;
+  for (size_t i = 0; i < handles.size(); ++i) {
+    if (i > 0) text += ",";
+    text += std::to_string(handles[i]);
+  }
+  return text;
+}
+
+std::string suffixedTubeName(const std::string& prefix, int suffix) { return prefix + std::to_string(suffix); }
+
+std::string rangeTubeName(const std::string& name) { return name + "_HOKUYO"; }
+
+}  // namespace quillon

@@ -1,0 +1,93 @@
+// The real path: the headless host with a scene, the plug-in, the bundled
+// middleware, components spawned from the menu and driven by simulated steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+::testing::AssertionResult inOrder(const std::string& out, const std::vector<std::string>& lines) {
+  std::string::size_type at = 0;
+  for (const std::string& line : lines) {
+    std::string::size_type found = out.find(line + "\n", at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "missing (in order): \"" << line << "\" in\n" << out;
+    at = found + line.size() + 1;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The manager comes up on the runner's thread after the plug-in has
+// started; menu spawns wait for it.
+qtest::ProcessResult runHost(const std::string& commands) {
+  static qtest::TempDir dir;
+  static const std::string conf = qtest::writeRtcConf(dir, "");
+  return qtest::runProcess({qtest::binDir() + "/quillon-host", "--plugin", qtest::binDir() + "/libv_repExtQuillon.so",
+                            "--scene", qtest::sourceDir() + "/examples/arm.json"},
+                           "wait 1\n" + commands, 50, {"RTC_MANAGER_CONFIG=" + conf});
+}
+
+TEST(EndToEnd, CameraSpawnedFromTheMenuRunsWithTheSimulation) {
+  qtest::ProcessResult r = runHost(
+      "menu Add Camera RTC\nanswer ArmCamera\nanswer conf.default.x=1\nstep 4\nstop\nwait 0.1\nquit\n");
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(inOrder(r.out, {"Quillon plugin safely loaded.", "Camera Menu Selected", "Model Name is ArmCamera",
+                              "createComponent Argument is conf.default.x=1",
+                              " -- Spawning Camera RTC (objectName = ArmCamera)",
+                              " - Registering RTC(ArmCamera) in RTCHolder",
+                              " -- ExtraEC is nil. Default EC[0] is used.", " - Starting RobotRTC(ArmCamera)",
+                              " -- EC interval = 0.001", " -- Succeeded.", " - Stopping RobotRTC(ArmCamera)",
+                              "Shutting Down RTC::Manager......", "Waiting RTC::Manager......",
+                              " - ManagerRunner::svc() ending.", " - ManagerRunner::svc() ends.",
+                              "exiting v_repEnd"}));
+  EXPECT_EQ(qtest::countOf(r.out, " - Starting RobotRTC("), 1);
+  EXPECT_EQ(qtest::countOf(r.out, " - Stopping RobotRTC("), 1);
+}
+
+TEST(EndToEnd, CancelledDialogSpawnsNothingAndFailuresPrintTheirLines) {
+  qtest::ProcessResult r = runHost(
+      "menu Add Robot RTC\ncancel\n"
+      "menu Add Camera RTC\nanswer RedBox\nanswer\n"
+      "menu Add Range RTC\nanswer Arm\nanswer\n"
+      "menu Add Acceleration RTC\nanswer Nothing\nanswer\n"
+      "menu Add Gyro RTC\nanswer Gyro\nanswer\n"
+      "menu Add Robot RTC\nanswer Arm\nanswer\n"
+      "quit\n");
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(inOrder(r.out, {"Robot Menu Selected", "Camera Menu Selected", "Model Name is RedBox",
+                              " -- Spawning Camera RTC (objectName = RedBox)",
+                              " --- Object RedBoxis not Vision Sensor Type.", "Range Menu Selected",
+                              " -- Spawning RTC (objectName = Arm)", " --- Failed to get object handle.",
+                              " -- Spawning AccelerometerRTC (objectName = Nothing)",
+                              " --- Failed to get object handle.", " -- Spawning GyroRTC (objectName = Gyro)",
+                              " - Registering RTC(Gyro) in RTCHolder", " -- Spawning RTC (objectName = Arm)",
+                              " --- jointNames = Arm_joint1,Arm_joint2,Arm_joint3",
+                              " - Registering RTC(Arm) in RTCHolder"}));
+  // The cancelled robot dialog asked nothing further.
+  EXPECT_EQ(qtest::countOf(r.out, "Model Name is "), 5);
+  EXPECT_EQ(qtest::countOf(r.out, " - Registering RTC("), 2);
+}
+
+TEST(EndToEnd, TenActiveComponentsStopAndUnloadPromptly) {
+  const char* objects[] = {"Floor",     "Arm",      "Arm_joint1", "Arm_link1",   "Arm_joint2",
+                           "Arm_link2", "RedBox",   "BlueBox",    "GreenSphere", "Wall"};
+  std::string commands;
+  for (const char* object : objects) commands += std::string("menu Add Object RTC\nanswer ") + object + "\nanswer\n";
+  commands += "step 3\nstop\nwait 0.1\nstep 2\nquit\n";
+  qtest::ProcessResult r = runHost(commands);
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> stopping;
+  for (const char* object : objects) stopping.push_back(std::string(" - Stopping RobotRTC(") + object + ")");
+  EXPECT_TRUE(inOrder(r.out, stopping));
+  EXPECT_EQ(qtest::countOf(r.out, " -- Succeeded."), 20);
+  EXPECT_EQ(qtest::countOf(r.out, " - Stopping RobotRTC("), 20);
+  EXPECT_TRUE(inOrder(r.out, {"exiting v_repEnd"}));
+}
+
+}  // namespace

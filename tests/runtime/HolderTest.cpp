@@ -1,0 +1,318 @@
+// RTCHolder against real components (test probes) in tick-driven contexts
+// of this process's manager.
+#include "runtime/RTCHolder.h"
+
+#include <gtest/gtest.h>
+
+#include <rtm/OpenHRPExecutionContext.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/HolderTiming.h"
+#include "tests/runtime/ProbeRTC.h"
+#include "tests/runtime/TestManager.h"
+
+namespace {
+
+std::string capture(const std::function<void()>& action) {
+  ::testing::internal::CaptureStdout();
+  action();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+struct Probe {
+  RTC::RTObject_impl* impl;
+  std::string instance;
+  RTC::RTObject_ptr ref() const { return impl->getObjRef(); }
+};
+
+Probe makeProbe(const std::string& extra = "") {
+  RTC::RTObject_impl* impl = testmanager::createProbe(extra);
+  EXPECT_NE(impl, nullptr);
+  return Probe{impl, impl->getInstanceName()};
+}
+
+// A tick-driven context that answers no object reference of its own.
+class NilReferenceContext : public RTC::OpenHRPExecutionContext {
+ public:
+  RTC::ExecutionContextService_ptr getObjRef() override { return RTC::ExecutionContextService::_nil(); }
+};
+
+class HolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testmanager::manager();
+    probe::clearLog();
+  }
+  void TearDown() override { holder.clear(); }
+  RTCHolder holder;
+};
+
+TEST_F(HolderTest, RegistersSpawnedComponentWithItsOwnContextAndPeriod) {
+  Probe p = makeProbe("exec_cxt.periodic.rate=10");
+  bool added = false;
+  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "cam1", nullptr); }),
+            " - Registering RTC(cam1) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n");
+  EXPECT_TRUE(added);
+  ASSERT_EQ(holder.entries().size(), 1u);
+  const HolderEntry& e = holder.entries()[0];
+  EXPECT_TRUE(e.ownContext);
+  EXPECT_EQ(e.name, "cam1");
+  EXPECT_TRUE(e.rtc->_is_equivalent(p.ref()));
+  EXPECT_EQ(e.extraContext, nullptr);
+  EXPECT_EQ(e.period, quillon::periodOfRate(10.0));
+  EXPECT_EQ(e.elapsed, 0.0f);
+  EXPECT_TRUE(holder.synchronizingNames().empty());
+  // Registration neither activates nor ticks.
+  EXPECT_TRUE(probe::logOf(p.instance) == std::vector<std::string>{"onInitialize"});
+}
+
+TEST_F(HolderTest, DuplicateNameIsRefusedSilentlyAndTheFirstEntryStays) {
+  Probe first = makeProbe("exec_cxt.periodic.rate=10");
+  Probe second = makeProbe("exec_cxt.periodic.rate=20");
+  capture([&] { holder.add(first.ref(), "obj", nullptr); });
+  bool added = true;
+  EXPECT_EQ(capture([&] { added = holder.add(second.ref(), "obj", nullptr); }), "");
+  EXPECT_FALSE(added);
+  ASSERT_EQ(holder.entries().size(), 1u);
+  EXPECT_TRUE(holder.entries()[0].rtc->_is_equivalent(first.ref()));
+  EXPECT_EQ(holder.entries()[0].period, quillon::periodOfRate(10.0));
+  // Names compare exactly and case-sensitively.
+  capture([&] { EXPECT_TRUE(holder.add(second.ref(), "Obj", nullptr)); });
+}
+
+TEST_F(HolderTest, RefusesAComponentWhoseContextZeroIsNotTickDriven) {
+  Probe p = makeProbe("test.noContext=1");
+  bool added = true;
+  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "n", nullptr); }),
+            " - Registering RTC(n) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n"
+            " -- Execution Context [0] is not ExtTrigExecutionContext. Failed.\n");
+  EXPECT_FALSE(added);
+  EXPECT_TRUE(holder.entries().empty());
+}
+
+TEST_F(HolderTest, RefusesAGivenContextThatIsNotTickDriven) {
+  Probe p = makeProbe();
+  NilReferenceContext context;
+  bool added = true;
+  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "n", &context); }),
+            " - Registering RTC(n) in RTCHolder\n"
+            " -- Given Extra Execution Context is not ExtTrigExecutionContext. Failed.\n");
+  EXPECT_FALSE(added);
+  EXPECT_TRUE(holder.entries().empty());
+}
+
+struct TimingCase {
+  double rate;
+  float step;
+  std::vector<int> ticks;       // ticks at steps 1..4
+  std::vector<float> elapsed;   // elapsed after steps 1..4
+};
+
+TEST_F(HolderTest, StepsTickAnEntryWhenItsPeriodHasElapsed) {
+  const TimingCase cases[] = {
+      {10.0, 0.05f, {0, 1, 0, 1}, {0.05f, 0.0f, 0.05f, 0.0f}},
+      {20.0, 0.05f, {1, 1, 1, 1}, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {1000.0, 0.05f, {1, 1, 1, 1}, {0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.rate);
+    RTCHolder local;
+    Probe p = makeProbe("exec_cxt.periodic.rate=" + std::to_string(c.rate));
+    capture([&] {
+      local.add(p.ref(), p.instance, nullptr);
+      local.startAll();
+    });
+    int callbacks = 0;
+    for (size_t step = 0; step < c.ticks.size(); ++step) {
+      local.stepAll(c.step);
+      int now = static_cast<int>(probe::logOf(p.instance).size()) - 1;  // minus onInitialize
+      EXPECT_EQ(now - callbacks, c.ticks[step]) << "step " << step + 1;
+      callbacks = now;
+      EXPECT_EQ(local.entries()[0].elapsed, c.elapsed[step]) << "step " << step + 1;
+    }
+    std::vector<std::string> expected = {"onInitialize", "onActivated"};
+    while (expected.size() < static_cast<size_t>(callbacks) + 1) expected.push_back("onExecute");
+    EXPECT_EQ(probe::logOf(p.instance), expected);
+    capture([&] { local.killall(); });
+  }
+}
+
+TEST_F(HolderTest, StartTicksBeforeActivatingAndReportsARefusedActivation) {
+  Probe p = makeProbe("exec_cxt.periodic.rate=10");
+  capture([&] { holder.add(p.ref(), "p", nullptr); });
+  EXPECT_EQ(capture([&] { holder.startAll(); }),
+            " - Starting RobotRTC(p)\n -- EC interval = 0.1\n -- Succeeded.\n");
+  // Ticked first, then activated: the activation waits for the next tick.
+  EXPECT_EQ(probe::countOf(p.instance, "onActivated"), 0);
+  holder.stepAll(0.1f);
+  EXPECT_EQ(probe::countOf(p.instance, "onActivated"), 1);
+
+  // Started again while active: the tick executes it, the activation is refused.
+  EXPECT_EQ(capture([&] { holder.startAll(); }),
+            " - Starting RobotRTC(p)\n -- EC interval = 0.1\n -- Failed.\n -- ActivatingComponent returns " +
+                std::to_string(static_cast<int>(RTC::PRECONDITION_NOT_MET)) + "\n");
+  EXPECT_EQ(probe::countOf(p.instance, "onExecute"), 1);
+  EXPECT_EQ(holder.entries().size(), 1u);
+}
+
+TEST_F(HolderTest, StopDeactivatesThenTicksAndKeepsTheRate) {
+  Probe p = makeProbe("exec_cxt.periodic.rate=10");
+  capture([&] {
+    holder.add(p.ref(), "p", nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(0.1f);   // onActivated
+  holder.stepAll(0.05f);  // not due: elapsed 0.05
+  probe::clearLog();
+  EXPECT_EQ(capture([&] { holder.stopAll(); }), " - Stopping RobotRTC(p)\n");
+  EXPECT_EQ(probe::logOf(p.instance), std::vector<std::string>{"onDeactivated"});
+  EXPECT_EQ(holder.entries()[0].elapsed, 0.0f);
+  EXPECT_EQ(holder.entries()[0].ecService->get_rate(), 10.0);
+  EXPECT_EQ(holder.entries()[0].ecService->get_component_state(p.ref()), RTC::INACTIVE_STATE);
+  // Stopped entries are still ticked by steps, and start again at the next start.
+  capture([&] { holder.startAll(); });
+  holder.stepAll(0.1f);
+  EXPECT_EQ(probe::countOf(p.instance, "onActivated"), 1);
+}
+
+TEST_F(HolderTest, KillResults) {
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.kill("absent"), -1); }), "");
+
+  Probe active = makeProbe("exec_cxt.periodic.rate=10");
+  Probe failing = makeProbe("test.failFinalize=1");
+  capture([&] {
+    holder.add(active.ref(), "active", nullptr);
+    holder.add(failing.ref(), "failing", nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(0.1f);
+  ASSERT_EQ(probe::countOf(active.instance, "onActivated"), 1);
+
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.kill("active"), 0); }), "");
+  EXPECT_EQ(probe::countOf(active.instance, "onFinalize"), 1);
+  EXPECT_EQ(probe::countOf(active.instance, "onDeactivated"), 0);
+  ASSERT_EQ(holder.entries().size(), 1u);
+  EXPECT_EQ(holder.entries()[0].name, "failing");
+
+  EXPECT_EQ(holder.kill("failing"), -1);
+  EXPECT_EQ(probe::countOf(failing.instance, "onFinalize"), 1);
+  EXPECT_TRUE(holder.entries().empty());
+  EXPECT_EQ(holder.kill("failing"), -1);
+}
+
+TEST_F(HolderTest, KillallOnAnEmptyHolder) {
+  int result = -1;
+  EXPECT_EQ(capture([&] { result = holder.killall(); }), "container::killall\nsize - zero.\n");
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(HolderTest, KillallStopsAtTheFirstFailedExit) {
+  Probe first = makeProbe();
+  Probe failing = makeProbe("test.failFinalize=1");
+  Probe last = makeProbe();
+  capture([&] {
+    holder.add(first.ref(), "first", nullptr);
+    holder.add(failing.ref(), "failing", nullptr);
+    holder.add(last.ref(), "last", nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(1.0f);
+  int result = 0;
+  EXPECT_EQ(capture([&] { result = holder.killall(); }), "container::killall\n");
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(probe::countOf(first.instance, "onFinalize"), 1);
+  EXPECT_EQ(probe::countOf(failing.instance, "onFinalize"), 1);
+  EXPECT_EQ(probe::countOf(last.instance, "onFinalize"), 0);
+  // The exited entries are gone, so nothing is sent to them again.
+  ASSERT_EQ(holder.entries().size(), 1u);
+  EXPECT_EQ(holder.entries()[0].name, "last");
+  probe::clearLog();
+  holder.stepAll(1.0f);
+  EXPECT_EQ(probe::logOf(first.instance).size(), 0u);
+  EXPECT_EQ(probe::logOf(last.instance), std::vector<std::string>{"onExecute"});
+
+  EXPECT_EQ(capture([&] { result = holder.killall(); }), "container::killall\ncleared.\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(holder.entries().empty());
+  EXPECT_EQ(probe::countOf(last.instance, "onFinalize"), 1);
+}
+
+TEST_F(HolderTest, ManyActiveEntriesStopAndKillWithoutStalling) {
+  std::vector<Probe> probes;
+  for (int i = 0; i < 10; ++i) probes.push_back(makeProbe());
+  std::string expectedStart, expectedStop;
+  capture([&] {
+    for (int i = 0; i < 10; ++i) holder.add(probes[i].ref(), "e" + std::to_string(i), nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(0.05f);
+  for (int i = 0; i < 10; ++i) expectedStop += " - Stopping RobotRTC(e" + std::to_string(i) + ")\n";
+  EXPECT_EQ(capture([&] { holder.stopAll(); }), expectedStop);
+  for (const Probe& p : probes) {
+    EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 1) << p.instance;
+    EXPECT_EQ(holder.entries()[0].ecService->get_rate(), 1000.0);
+  }
+  capture([&] { holder.startAll(); });
+  holder.stepAll(0.05f);
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.killall(), 0); }), "container::killall\ncleared.\n");
+  for (const Probe& p : probes) EXPECT_EQ(probe::countOf(p.instance, "onFinalize"), 1) << p.instance;
+}
+
+TEST_F(HolderTest, SynchronisedEntryIsDrivenThroughItsGivenContext) {
+  Probe p = makeProbe();
+  RTC::ExecutionContextBase* context = testmanager::manager().createContext("SynchExtTriggerEC");
+  ASSERT_NE(context, nullptr);
+  OpenRTM::ExtTrigExecutionContextService_var service =
+      OpenRTM::ExtTrigExecutionContextService::_narrow(context->getObjRef());
+  ASSERT_EQ(service->set_rate(10.0), RTC::RTC_OK);
+  ASSERT_EQ(service->add_component(p.ref()), RTC::RTC_OK);
+  service->start();
+
+  Probe spawned = makeProbe();
+  EXPECT_EQ(capture([&] {
+              EXPECT_TRUE(holder.add(spawned.ref(), "spawned", nullptr));
+              EXPECT_TRUE(holder.add(p.ref(), "127.0.0.1:2809/x.rtc", context));
+            }),
+            " - Registering RTC(spawned) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n"
+            " - Registering RTC(127.0.0.1:2809/x.rtc) in RTCHolder\n");
+  const HolderEntry& e = holder.entries()[1];
+  EXPECT_FALSE(e.ownContext);
+  EXPECT_EQ(e.extraContext, context);
+  EXPECT_EQ(e.period, quillon::periodOfRate(10.0));
+  EXPECT_EQ(holder.synchronizingNames(), std::vector<std::string>{"127.0.0.1:2809/x.rtc"});
+
+  capture([&] { holder.startAll(); });
+  holder.stepAll(0.1f);
+  EXPECT_EQ(service->get_component_state(p.ref()), RTC::ACTIVE_STATE);
+  EXPECT_EQ(holder.kill("127.0.0.1:2809/x.rtc"), 0);
+  EXPECT_EQ(probe::countOf(p.instance, "onFinalize"), 1);
+  // The context made for it outlives the component, at its own rate.
+  EXPECT_EQ(service->get_rate(), 10.0);
+  EXPECT_TRUE(holder.synchronizingNames().empty());
+}
+
+TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
+  Probe gone = makeProbe();
+  Probe healthy = makeProbe();
+  capture([&] {
+    holder.add(gone.ref(), "gone", nullptr);
+    holder.add(healthy.ref(), "healthy", nullptr);
+  });
+  // Exited behind the holder's back: its own context is gone with it.
+  ASSERT_EQ(gone.impl->getObjRef()->exit(), RTC::RTC_OK);
+  std::string out = capture([&] { holder.stepAll(1.0f); });
+  EXPECT_EQ(out.find(" -- RTC(gone) does not answer (tick: "), 0u) << out;
+  EXPECT_NE(out.find("). Removed from RTCHolder.\n"), std::string::npos) << out;
+  ASSERT_EQ(holder.entries().size(), 1u);
+  EXPECT_EQ(holder.entries()[0].name, "healthy");
+  capture([&] { holder.startAll(); });
+  holder.stepAll(1.0f);
+  EXPECT_EQ(probe::countOf(healthy.instance, "onActivated"), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return testmanager::runAll(argc, argv); }

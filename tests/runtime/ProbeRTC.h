@@ -1,0 +1,47 @@
+#pragma once
+// A test-only component type that logs its callbacks ("<instance>:<callback>")
+// and can be told through its createComponent argument to fail:
+//   test.failFinalize=1  onFinalize returns RTC_ERROR (so exit() fails),
+//   test.noContext=1     get_context answers nil.
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+
+#include <rtm/DataFlowComponentBase.h>
+#include <rtm/Manager.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+// Registers the probe factory under this type name (implementation_id and type_name).
+void registerType(RTC::Manager* manager, const char* typeName);
+
+// The callback log, shared by all probes.
+std::vector<std::string> log();
+void clearLog();
+// Log lines of one instance.
+std::vector<std::string> logOf(const std::string& instance);
+int countOf(const std::string& instance, const std::string& callback);
+
+class ProbeRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit ProbeRTC(RTC::Manager* manager);
+  RTC::ExecutionContext_ptr get_context(RTC::UniqueId exec_handle) override;
+
+ protected:
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onFinalize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId) override;
+  RTC::ReturnCode_t onShutdown(RTC::UniqueId) override;
+
+ private:
+  void note(const char* callback);
+  bool flag(const char* key);
+};
+
+}  // namespace probe

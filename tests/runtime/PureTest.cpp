@@ -1,0 +1,108 @@
+// The spawn argument string and the holder's tick arithmetic.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/HolderTiming.h"
+#include "runtime/SpawnArgument.h"
+
+namespace {
+
+TEST(SpawnArgument, CameraWithEmptyArgumentEndsInTheSeparator) {
+  EXPECT_EQ(quillon::objectSpawnArgument("CameraRTC", "cam1", 23, ""),
+            "CameraRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=cam1"
+            "&conf.__innerparam.objectName=cam1&conf.__innerparam.objectHandle=23&");
+}
+
+TEST(SpawnArgument, CallerArgumentIsAppendedUnchanged) {
+  EXPECT_EQ(quillon::objectSpawnArgument("ObjectRTC", "box", 7, "conf.default.x=1"),
+            "ObjectRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=box"
+            "&conf.__innerparam.objectName=box&conf.__innerparam.objectHandle=7&conf.default.x=1");
+  EXPECT_EQ(quillon::objectSpawnArgument("DepthRTC", "d", 1, "a=1&b=2"),
+            "DepthRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=d"
+            "&conf.__innerparam.objectName=d&conf.__innerparam.objectHandle=1&a=1&b=2");
+}
+
+TEST(SpawnArgument, TubeFedKindsCarryTubeAndBufferSize) {
+  EXPECT_EQ(quillon::tubeSpawnArgument("AccelerometerRTC", "Accelerometer#2", 12, 3, ""),
+            "AccelerometerRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=Accelerometer#2"
+            "&conf.__innerparam.objectName=Accelerometer#2&conf.__innerparam.objectHandle=12"
+            "&conf.__innerparam.tubeHandle=3&conf.__innerparam.bufSize=4096&");
+}
+
+TEST(SpawnArgument, RobotCarriesItsJoints) {
+  EXPECT_EQ(quillon::robotSpawnArgument("Arm", 4, {"j1", "j2", "j3"}, {5, 8, 11}, "conf.default.x=1"),
+            "RobotRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=Arm"
+            "&conf.default.controlledJointNames=j1,j2,j3&conf.default.observedJointNames=j1,j2,j3"
+            "&conf.__innerparam.objectName=Arm&conf.__innerparam.objectHandle=4"
+            "&conf.__innerparam.allNames=j1,j2,j3&conf.__innerparam.allHandles=5,8,11&conf.default.x=1");
+}
+
+TEST(SpawnArgument, RobotWithoutJointsHasEmptyJointValues) {
+  EXPECT_EQ(quillon::robotSpawnArgument("Base", 9, {}, {}, ""),
+            "RobotRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=Base"
+            "&conf.default.controlledJointNames=&conf.default.observedJointNames="
+            "&conf.__innerparam.objectName=Base&conf.__innerparam.objectHandle=9"
+            "&conf.__innerparam.allNames=&conf.__innerparam.allHandles=&");
+}
+
+TEST(SpawnArgument, TubeNames) {
+  EXPECT_EQ(quillon::suffixedTubeName("accelerometerData", 2), "accelerometerData2");
+  EXPECT_EQ(quillon::suffixedTubeName("accelerometerData", -1), "accelerometerData-1");
+  EXPECT_EQ(quillon::suffixedTubeName("gyroData", 0), "gyroData0");
+  EXPECT_EQ(quillon::rangeTubeName("Hokuyo"), "Hokuyo_HOKUYO");
+}
+
+TEST(SpawnArgument, Joining) {
+  EXPECT_EQ(quillon::joinNames({}), "");
+  EXPECT_EQ(quillon::joinNames({"a"}), "a");
+  EXPECT_EQ(quillon::joinNames({"a", "b c"}), "a,b c");
+  EXPECT_EQ(quillon::joinHandles({-1, 0, 42}), "-1,0,42");
+}
+
+TEST(HolderTiming, PeriodIsTheInverseRateKeptAsFloat) {
+  EXPECT_EQ(quillon::periodOfRate(1000.0), 0.001f);
+  EXPECT_EQ(quillon::periodOfRate(10.0), 0.1f);
+  EXPECT_EQ(quillon::periodOfRate(3.0), static_cast<float>(1.0 / 3.0));
+}
+
+struct TimingCase {
+  float period;
+  float step;
+  std::vector<bool> due;
+  std::vector<float> elapsed;
+};
+
+TEST(HolderTiming, DueWhenThePeriodIsReachedAndTheExcessIsDropped) {
+  const TimingCase cases[] = {
+      {0.1f, 0.05f, {false, true, false, true}, {0.05f, 0.0f, 0.05f, 0.0f}},
+      {0.05f, 0.05f, {true, true, true, true}, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {0.001f, 0.05f, {true, true, true, true}, {0.0f, 0.0f, 0.0f, 0.0f}},
+      // 0.03 + 0.03 passes 0.05: ticked once, the 0.01 beyond is not carried.
+      {0.05f, 0.03f, {false, true, false, true}, {0.03f, 0.0f, 0.03f, 0.0f}},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.period);
+    float elapsed = 0.0f;
+    for (size_t i = 0; i < c.due.size(); ++i) {
+      EXPECT_EQ(quillon::advanceElapsed(elapsed, c.step, c.period), c.due[i]) << "step " << i + 1;
+      EXPECT_EQ(elapsed, c.elapsed[i]) << "step " << i + 1;
+    }
+  }
+}
+
+TEST(HolderTiming, AccumulatesInSinglePrecision) {
+  // Ten thousand steps of 0.0001 reach 0.1 at the 1000th step in float
+  // arithmetic (double arithmetic would need one step more).
+  float elapsed = 0.0f;
+  int steps = 0;
+  bool due = false;
+  while (!due && steps < 2000) {
+    due = quillon::advanceElapsed(elapsed, 0.0001f, 0.1f);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 1000);
+}
+
+}  // namespace

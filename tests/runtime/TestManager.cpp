@@ -1,0 +1,44 @@
+#include "tests/runtime/TestManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/runtime/ProbeRTC.h"
+#include "tests/support/TestSupport.h"
+
+namespace testmanager {
+
+namespace {
+RTC::Manager* theManager = nullptr;
+}
+
+RTC::Manager& manager() {
+  if (theManager != nullptr) return *theManager;
+  static qtest::TempDir dir;
+  std::string conf = qtest::writeRtcConf(dir, "", "manager.shutdown_on_nortcs: NO\nmanager.shutdown_auto: NO\n");
+  setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
+  char name[] = "runtimetest";
+  char* argv[] = {name, nullptr};
+  theManager = RTC::Manager::init(1, argv);
+  theManager->activateManager();
+  theManager->runManager(true);
+  for (const char* type : {"ProbeRTC", "RobotRTC", "RangeRTC", "CameraRTC", "DepthRTC", "AccelerometerRTC",
+                           "GyroRTC", "ObjectRTC"})
+    probe::registerType(theManager, type);
+  return *theManager;
+}
+
+RTC::RTObject_impl* createProbe(const std::string& extra, const std::string& type) {
+  std::string argument = type + "?exec_cxt.periodic.type=SynchExtTriggerEC&" + extra;
+  return manager().createComponent(argument.c_str());
+}
+
+int runAll(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  int result = RUN_ALL_TESTS();
+  if (theManager != nullptr) theManager->shutdown();
+  return result;
+}
+
+}  // namespace testmanager
