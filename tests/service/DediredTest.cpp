@@ -1,0 +1,51 @@
+// DEDIRED created by a manager in the test's own process.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "service/DEDIRED.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+RTC::Manager& startManager() {
+  static qtest::TempDir dir;
+  setenv("RTC_MANAGER_CONFIG", qtest::writeRtcConf(dir, "").c_str(), 1);
+  static char name[] = "service_dedired_test";
+  static char* argv[] = {name, nullptr};
+  RTC::Manager* manager = RTC::Manager::init(1, argv);
+  manager->activateManager();
+  manager->runManager(true);
+  DEDIREDInit(manager);
+  return *manager;
+}
+
+TEST(Dedired, OneInstanceWithItsProfileDefaultsAndPort) {
+  RTC::Manager& manager = startManager();
+  RTC::RTObject_impl* dedired = manager.createComponent("DEDIRED");
+  ASSERT_NE(dedired, nullptr);
+  EXPECT_STREQ(dedired->getInstanceName(), "DEDIRED0");
+  coil::Properties& properties = dedired->getProperties();
+  struct Key { const char* key; const char* value; };
+  const Key keys[] = {
+      {"implementation_id", "DEDIRED"}, {"type_name", "DEDIRED"},
+      {"description", "VREP Dynamic Simulator Interface RTC"}, {"version", "1.0.0"},
+      {"vendor", "quillon-robotics.org"}, {"category", "Simulator"},
+      {"activity_type", "PERIODIC"}, {"kind", "DataFlowComponent"}, {"max_instance", "1"},
+      {"language", "C++"}, {"lang_type", "compile"}, {"conf.default.debug", "0"},
+      {"conf.__widget__.debug", "text"}};
+  for (const Key& k : keys) EXPECT_EQ(properties[k.key], k.value) << k.key;
+
+  RTC::PortServiceList_var ports = dedired->get_ports();
+  ASSERT_EQ(ports->length(), 1u);
+  RTC::PortProfile_var port = ports[0]->get_port_profile();
+  EXPECT_STREQ(port->name.in(), "DEDIRED0.simulatorPort");
+  ASSERT_EQ(port->interfaces.length(), 1u);
+  EXPECT_STREQ(port->interfaces[0].instance_name.in(), "Simulator");
+  EXPECT_STREQ(port->interfaces[0].type_name.in(), "qlv::Simulator");
+
+  manager.shutdown();
+}
+
+}  // namespace
