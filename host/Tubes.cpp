@@ -4,6 +4,9 @@
 
 namespace qhost {
 
+constexpr std::size_t Tubes::kMaxQueuedBytes;
+constexpr int Tubes::kMaxQueuedMessages;
+
 int Tubes::open(int header, const std::string& name, int readBufferSize) {
   End end;
   end.header = header;
