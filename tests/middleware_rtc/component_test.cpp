@@ -272,6 +272,66 @@ TEST(Contexts, CreateContextIgnoresItsArguments) {
   }
 }
 
+TEST(Contexts, TickByContextType) {
+  RTC::Manager& m = RTC::Manager::instance();
+  Recorder* comp = create("TickTypes");
+  ASSERT_NE(nullptr, comp);
+  RTC::RTObject_ptr ref = comp->getObjRef();
+  // Periodic: tick() does nothing, and nothing runs while it is stopped.
+  RTC::ExecutionContextBase* periodic = m.createContext("PeriodicExecutionContext");
+  ASSERT_EQ(RTC::RTC_OK, periodic->add_component(ref));
+  ASSERT_EQ(RTC::RTC_OK, periodic->activate_component(ref));
+  periodic->tick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(RTC::INACTIVE_STATE, periodic->get_component_state(ref));
+  ASSERT_EQ(RTC::RTC_OK, periodic->remove_component(ref));
+  delete periodic;
+  // ExtTrig: tick() wakes its thread, which makes the pass.
+  RTC::ExecutionContextBase* exttrig = m.createContext("ExtTrigExecutionContext");
+  ASSERT_EQ(RTC::RTC_OK, exttrig->add_component(ref));
+  ASSERT_EQ(RTC::RTC_OK, exttrig->start());
+  ASSERT_EQ(RTC::RTC_OK, exttrig->activate_component(ref));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(RTC::INACTIVE_STATE, exttrig->get_component_state(ref));
+  exttrig->tick();
+  Clock::time_point t0 = Clock::now();
+  while (exttrig->get_component_state(ref) != RTC::ACTIVE_STATE && since(t0) < 5.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(comp->has("onActivated:1000"));  // the slot the periodic one freed
+  // SynchExtTriggerEC: the pass runs inside tick(), started or not.
+  RTC::ExecutionContextBase* synch = m.createContext("SynchExtTriggerEC");
+  ASSERT_EQ(RTC::RTC_OK, synch->add_component(ref));
+  ASSERT_EQ(RTC::RTC_OK, synch->activate_component(ref));
+  synch->tick();
+  EXPECT_EQ(RTC::ACTIVE_STATE, synch->get_component_state(ref));
+  EXPECT_TRUE(comp->has("onActivated:1001"));
+  synch->tick();
+  EXPECT_TRUE(comp->has("onExecute:1001"));
+  ASSERT_EQ(RTC::RTC_OK, synch->remove_component(ref));
+  std::thread ticker([exttrig] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    exttrig->tick();
+  });
+  EXPECT_EQ(RTC::RTC_OK, exttrig->deactivate_component(ref));
+  ticker.join();
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  delete exttrig;
+  delete synch;
+}
+
+TEST(Manager, PrecreatedAndPreactivatedComponent) {
+  RTC::RTObject_impl* pre = RTC::Manager::instance().getComponent("Pre");
+  ASSERT_NE(nullptr, pre);
+  RTC::ExecutionContext_var ec = pre->get_context(0);
+  Clock::time_point t0 = Clock::now();
+  while (ec->get_component_state(pre->getObjRef()) != RTC::ACTIVE_STATE && since(t0) < 5.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(pre->getObjRef()));
+  EXPECT_DOUBLE_EQ(50.0, ec->get_rate());
+}
+
 TEST(Contexts, HandlesOfOwnedAndParticipatingContexts) {
   RTC::Manager& m = RTC::Manager::instance();
   Recorder* comp = create("Handles");
@@ -698,7 +758,10 @@ int main(int argc, char** argv) {
                                          "Test.Recorder.both: type\n"
                                          "Test.Recorder.overridden: node\n"
                                          "Test.Recorder.config_file: " + confDir->file("type.conf") + "\n"
-                                         "Test.Precedence.both: renamed\n");
+                                         "Test.Precedence.both: renamed\n"
+                                         "manager.components.precreate: "
+                                         "Recorder?instance_name=Pre&exec_cxt.periodic.rate=50\n"
+                                         "manager.components.preactivation: Pre\n");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
   char name[] = "mw_rtc_component_test";
   char* args[] = {name, nullptr};

@@ -101,7 +101,10 @@ namespace RTC
     bool m_timerStop;
 
     std::mutex m_shutdownMutex;
+    std::condition_variable m_shutdownCond;
     bool m_shutdownDone;
+    bool m_shutdownFinished;
+    std::thread::id m_shutdownThread;
 
     std::mutex m_joinMutex;
     int m_joinWaiting;

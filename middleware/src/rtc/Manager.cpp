@@ -50,13 +50,13 @@ namespace RTC
 
   Manager::Manager()
     : m_initProc(0), m_namingManager(0), m_orbThreadStarted(false), m_timerStop(false),
-      m_shutdownDone(false), m_joinWaiting(0)
+      m_shutdownDone(false), m_shutdownFinished(false), m_joinWaiting(0)
   {
   }
 
   Manager::Manager(const Manager&)
     : m_initProc(0), m_namingManager(0), m_orbThreadStarted(false), m_timerStop(false),
-      m_shutdownDone(false), m_joinWaiting(0)
+      m_shutdownDone(false), m_shutdownFinished(false), m_joinWaiting(0)
   {
   }
 
@@ -245,9 +245,21 @@ namespace RTC
   void Manager::shutdown()
   {
     {
-      std::lock_guard<std::mutex> guard(m_shutdownMutex);
-      if (m_shutdownDone) { return; }
+      // Only the first call shuts down; a later one (the manager may have
+      // shut itself down from its timer) waits for that to finish.
+      std::unique_lock<std::mutex> lock(m_shutdownMutex);
+      if (m_shutdownDone)
+        {
+          // Without an ORB thread the first call sits in join() until a
+          // second joiner comes, so there is nothing to wait for.
+          if (m_orbThreadStarted && m_shutdownThread != std::this_thread::get_id())
+            {
+              m_shutdownCond.wait(lock, [this] { return m_shutdownFinished; });
+            }
+          return;
+        }
       m_shutdownDone = true;
+      m_shutdownThread = std::this_thread::get_id();
     }
     // Components with a name are exited (the rest stay as they are).
     std::vector<RTObject_impl*> comps;
@@ -309,6 +321,11 @@ namespace RTC
       {
         join();
       }
+    {
+      std::lock_guard<std::mutex> guard(m_shutdownMutex);
+      m_shutdownFinished = true;
+    }
+    m_shutdownCond.notify_all();
   }
 
   void Manager::join()
