@@ -8,6 +8,7 @@
 
 #include "plugin/CachedTime.h"
 #include "plugin/Plugin.h"
+#include "service/TaskQueue.h"
 #include "tests/plugin/FakeHostApi.h"
 
 namespace {
@@ -99,6 +100,25 @@ TEST(HostMessages, MenuChoiceAndDialogRefreshRunInsideTheSilencedFrame) {
   EXPECT_EQ(host.calls[host.calls.size() - 2], "simGetSimulationTime");
   EXPECT_EQ(host.calls.back(), "simSetIntegerParameter 0 3");
   EXPECT_TRUE(host.outstandingBuffers.empty());
+}
+
+TEST(HostMessages, OneTaskRunsPerMessageAfterTheTimeIsCachedAndBeforeTheModeIsRestored) {
+  fakehost::State& host = fakehost::install();
+  Task start;
+  start.kind = START;
+  postTask(start);
+  postTask(start);
+  message(1234);
+  std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                       "simGetSimulationTime", "simStartSimulation",
+                                       "simSetIntegerParameter 0 3"};
+  EXPECT_EQ(host.calls, expected);
+  host.calls.clear();
+  message(1234);
+  EXPECT_EQ(host.calls, expected);
+  host.calls.clear();
+  message(1234);
+  EXPECT_TRUE(fakehost::callsStartingWith("simStartSimulation").empty());
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(PluginStart, AcceptsVersion20604AndEndsCleanly) {
     startLines.push_back("host: simAddModuleMenuEntry Pelluna");
     startLines.push_back("host: simSetModuleMenuItemState " + std::to_string(100 + i) + " 1 " + labels[i]);
   }
+  startLines.push_back(" - Activating ManagerRunner");
   startLines.push_back("host: simGetSimulationTimeStep");
   startLines.push_back("Quillon plugin safely loaded.");
   startLines.push_back("test host: start result 1");
@@ -93,6 +94,9 @@ TEST(PluginStart, AcceptsVersion20604AndEndsCleanly) {
                               "host: simSetIntegerParameter 0 7", "test host: message 1234 answered null",
                               "Shutting Down RTC::Manager......", "Waiting RTC::Manager......",
                               "exiting v_repEnd", "test host: ended"}));
+  EXPECT_TRUE(inOrder(r.out, {"Waiting RTC::Manager......", " - ManagerRunner::svc() ending.",
+                              " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
+  EXPECT_TRUE(inOrder(r.out, {" - ManagerRunner::svc() starts.", " - ManagerRunner::svc() ending."}));
 }
 
 }  // namespace
