@@ -406,3 +406,75 @@ TEST_F(Api, LargerSensorRendersEveryStep) {
     simReleaseBuffer(reinterpret_cast<char*>(image));
   }
 }
+
+// Other areas' tests rely on what host/README.md says about examples/arm.json.
+TEST(ExampleScene, MatchesItsDescription) {
+  qhost::resetHost();
+  simSetIntegerParameter(0, 0);
+  ASSERT_EQ(1, simLoadScene((qtest::sourceDir() + "/examples/arm.json").c_str()));
+  struct Named {
+    const char* name;
+    int handle;
+    int type;
+  } objects[] = {{"Floor", 0, 0},          {"Arm", 1, 0},           {"Arm_joint1", 2, 1},    {"Arm_joint2", 5, 1},
+                 {"Arm_joint3", 7, 1},     {"Gyro", 4, 4},          {"Accelerometer#2", 9, 4}, {"ArmCamera", 10, 9},
+                 {"ArmDepth", 11, 9},      {"RedBox", 12, 0},       {"Hokuyo", 16, 4},       {"Hokuyo_sensor", 17, 5},
+                 {"Wall", 18, 0},          {"Accelerometer", 19, 4}, {"PoseMarker", 20, 4}};
+  for (const Named& o : objects) {
+    EXPECT_EQ(o.handle, simGetObjectHandle(o.name)) << o.name;
+    EXPECT_EQ(o.type, simGetObjectType(o.handle)) << o.name;
+  }
+  float p[3], e[3];
+  simGetObjectPosition(20, -1, p);
+  simGetObjectOrientation(20, -1, e);
+  EXPECT_NEAR(1, p[0], 1e-6);
+  EXPECT_NEAR(2, p[1], 1e-6);
+  EXPECT_NEAR(0.5, p[2], 1e-6);
+  EXPECT_NEAR(1.5708, e[2], 1e-6);
+
+  int accel = simTubeOpen(0, "accelerometerData-1", 4096, 0);
+  int accel2 = simTubeOpen(0, "accelerometerData2", 4096, 0);
+  int gyro = simTubeOpen(0, "gyroData-1", 4096, 0);
+  int range = simTubeOpen(0, "Hokuyo_HOKUYO", 4096, 0);
+  simStartSimulation();
+  ASSERT_TRUE(qhost::stepSimulation());
+  int size = 0;
+  for (int tube : {accel, accel2, gyro}) {
+    char* m = simTubeRead(tube, &size);
+    ASSERT_NE(nullptr, m) << tube;
+    EXPECT_EQ(12, size);
+    if (tube == accel) {
+      float a[3];
+      std::memcpy(a, m, sizeof(a));
+      EXPECT_NEAR(9.81, a[2], 1e-5);
+    }
+    simReleaseBuffer(m);
+  }
+  char* scan = simTubeRead(range, &size);
+  ASSERT_NE(nullptr, scan);
+  ASSERT_EQ(181 * 12, size);
+  float middle[3];
+  std::memcpy(middle, scan + 90 * 12, sizeof(middle));
+  EXPECT_NEAR(2.5, middle[0], 1e-5);
+  EXPECT_NEAR(0, middle[1], 1e-5);
+  simReleaseBuffer(scan);
+
+  float* image = simGetVisionSensorImage(10);
+  ASSERT_NE(nullptr, image);
+  int centre = 24 * 64 + 32;
+  EXPECT_EQ(1.0f, image[3 * centre]);
+  EXPECT_EQ(0.0f, image[3 * centre + 1]);
+  int greenColumns = 0, blueColumns = 0;  // the sphere on the left, the blue box on the right
+  for (int col = 0; col < 64; ++col) {
+    const float* px = image + 3 * (24 * 64 + col);
+    if (px[0] == 0 && px[1] == 1 && px[2] == 0) greenColumns += col < 32 ? 1 : -100;
+    if (px[0] == 0 && px[1] == 0 && px[2] == 1) blueColumns += col > 32 ? 1 : -100;
+  }
+  EXPECT_GT(greenColumns, 0);
+  EXPECT_GT(blueColumns, 0);
+  simReleaseBuffer(reinterpret_cast<char*>(image));
+  float* depth = simGetVisionSensorDepthBuffer(10);
+  EXPECT_NEAR((1.35 - 0.01) / (5 - 0.01), depth[centre], 1e-5);
+  simReleaseBuffer(reinterpret_cast<char*>(depth));
+  EXPECT_EQ(0u, qhost::outstandingBuffers());
+}
