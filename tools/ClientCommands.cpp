@@ -1,5 +1,7 @@
 #include "tools/ClientCommands.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -58,11 +60,12 @@ std::string defaultDediredPath(const std::string& hostname) {
 }
 
 std::string clientUsage() {
-  return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] COMMAND [ARGUMENTS]\n"
+  return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] [--wait SECONDS] COMMAND [ARGUMENTS]\n"
          "\n"
          "Controls a running simulator through its DEDIRED component.\n"
          "  --nameserver, -n  naming service holding DEDIRED (default localhost:2809)\n"
          "  --path, -p        DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
+         "  --wait, -w        keep looking for DEDIRED for up to SECONDS (default 0: look once)\n"
          "\n"
          "Commands:\n"
          "  load FILE                     load a scene file\n"
@@ -90,12 +93,23 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
       outcome.help = true;
       return outcome;
     }
-    if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p") {
+    if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p" ||
+        arg == "--wait" || arg == "-w") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         outcome.error = "option " + arg + " needs a value";
         return outcome;
       }
-      (arg == "--nameserver" || arg == "-n" ? command.nameServer : command.path) = args[++i];
+      const std::string& value = args[++i];
+      if (arg == "--wait" || arg == "-w") {
+        char* end = nullptr;
+        command.waitSeconds = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || !std::isfinite(command.waitSeconds) || command.waitSeconds < 0) {
+          outcome.error = "option " + arg + " needs a number of seconds, not " + value;
+          return outcome;
+        }
+        continue;
+      }
+      (arg == "--nameserver" || arg == "-n" ? command.nameServer : command.path) = value;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {

@@ -12,6 +12,7 @@ namespace quillon {
 struct ClientCommand {
   std::string nameServer;              // host[:port] of the naming service
   std::string path;                    // DEDIRED's name there
+  double waitSeconds = 0.0;            // how long to keep looking for DEDIRED
   std::string name;                    // sub-command
   std::vector<std::string> arguments;  // its arguments
 };
@@ -27,7 +28,7 @@ struct ParseOutcome {
 std::string defaultDediredPath(const std::string& hostname);
 
 // Parses the arguments after the program name. Options: --nameserver/-n
-// HOST[:PORT] (default "localhost:2809"), --path/-p NAME.
+// HOST[:PORT] (default "localhost:2809"), --path/-p NAME, --wait/-w SECONDS.
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
                                   const std::string& hostname);
 

@@ -2,6 +2,7 @@
 // simulator service of its DEDIRED component.
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,11 +20,26 @@ std::string hostname() {
   return name;
 }
 
+// Looks for DEDIRED until it is found or the allowed time has passed: a
+// simulator started just before registers it a moment later.
+qlv::Simulator_ptr link(CORBA::ORB_ptr orb, const quillon::ClientCommand& command) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(command.waitSeconds);
+  for (;;) {
+    try {
+      return quillon::linkSimulator(orb, command.nameServer, command.path);
+    } catch (const quillon::LinkError&) {
+      if (std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    usleep(100000);
+  }
+}
+
 int run(const quillon::ClientCommand& command) {
   CORBA::ORB_var orb = quillon::initClientOrb("quillon");
   int code = kOk;
   try {
-    qlv::Simulator_var simulator = quillon::linkSimulator(orb, command.nameServer, command.path);
+    qlv::Simulator_var simulator = link(orb, command);
     code = quillon::runClientCommand(simulator, command, std::cout, std::cerr);
   } catch (const quillon::LinkError& e) {
     std::cerr << "quillon: no simulator reachable: " << e.what() << "\n";

@@ -17,15 +17,18 @@ TEST(ClientCommands, DefaultsFindDediredOnTheLocalNamingService) {
   EXPECT_EQ(parsed.command.path, "lab-pc.host_cxt/DEDIRED0.rtc");
   EXPECT_EQ(parsed.command.name, "time");
   EXPECT_TRUE(parsed.command.arguments.empty());
+  EXPECT_EQ(parsed.command.waitSeconds, 0.0);
 }
 
 TEST(ClientCommands, OptionsOverrideTheNamingServiceAndPath) {
   quillon::ParseOutcome parsed = parseClientArguments(
-      {"-n", "127.0.0.1:4321", "--path", "x.host_cxt/DEDIRED0.rtc", "spawn", "camera", "Cam", "a=b"},
+      {"-n", "127.0.0.1:4321", "--path", "x.host_cxt/DEDIRED0.rtc", "-w", "2.5", "spawn", "camera",
+       "Cam", "a=b"},
       "lab-pc");
   ASSERT_TRUE(parsed.ok) << parsed.error;
   EXPECT_EQ(parsed.command.nameServer, "127.0.0.1:4321");
   EXPECT_EQ(parsed.command.path, "x.host_cxt/DEDIRED0.rtc");
+  EXPECT_EQ(parsed.command.waitSeconds, 2.5);
   EXPECT_EQ(parsed.command.name, "spawn");
   EXPECT_EQ(parsed.command.arguments, (std::vector<std::string>{"camera", "Cam", "a=b"}));
 }
@@ -50,6 +53,8 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
       {{"-n"}, "option -n needs a value"},
       {{"--path", ""}, "option --path needs a value"},
       {{"--verbose", "time"}, "unknown option --verbose"},
+      {{"--wait", "soon", "time"}, "option --wait needs a number of seconds, not soon"},
+      {{"-w", "-1", "time"}, "option -w needs a number of seconds, not -1"},
       {{"launch"}, "unknown command launch"},
       {{"load"}, "wrong number of arguments for load"},
       {{"start", "now"}, "wrong number of arguments for start"},

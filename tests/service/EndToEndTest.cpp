@@ -87,13 +87,12 @@ class ServiceClient {
   qlv::Simulator_var simulator_;
 };
 
-// Waits until the client reaches DEDIRED (the plug-in starts its manager asynchronously).
+// Waits until the client reaches DEDIRED (the plug-in starts its manager
+// asynchronously), with the client's own patience.
 void waitForService(SimulatorHost& host) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    if (host.quillon({"timestep"}).exitCode == 0) return;
-    usleep(50000);
-  }
-  FAIL() << "DEDIRED never became reachable\n" << host.host().out() << host.host().err();
+  qtest::ProcessResult r = host.quillon({"--wait", "20", "timestep"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << host.host().out() << host.host().err();
+  EXPECT_EQ(r.out, "Simulation time step: 0.05 s\n");
 }
 
 TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
