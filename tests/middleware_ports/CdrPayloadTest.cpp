@@ -1,0 +1,202 @@
+// The InPortCdr::put payload: plain little-endian CDR of the whole struct,
+// aligned from its first byte, as a real OutPort sends it.
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/CdrBuffer.h>
+#include <rtm/DataTypeInfo.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// String members are marshalled with the ORB's native code set: the ORB
+// must exist, as it always does in a port.
+class OrbEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override
+  {
+    int argc = 0;
+    orb_ = CORBA::ORB_init(argc, nullptr);
+  }
+  void TearDown() override { orb_->destroy(); }
+
+ private:
+  CORBA::ORB_var orb_;
+};
+::testing::Environment* const orbEnvironment =
+    ::testing::AddGlobalTestEnvironment(new OrbEnvironment());
+
+std::vector<unsigned char> bytesOf(const cdrMemoryStream& stream)
+{
+  const unsigned char* p = static_cast<const unsigned char*>(stream.bufPtr());
+  return std::vector<unsigned char>(p, p + stream.bufSize());
+}
+
+RTC::TimedDoubleSeq vectorSample()
+{
+  RTC::TimedDoubleSeq value;
+  value.tm.sec = 1;
+  value.tm.nsec = 2;
+  value.data.length(2);
+  value.data[0] = 1.0;
+  value.data[1] = -2.0;
+  return value;
+}
+
+// TimedDoubleSeq {sec=1, nsec=2, data=[1.0, -2.0]} as a real OutPort sends it.
+const unsigned char kVector[32] = {
+  0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+  0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf0, 0x3f,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xc0,
+};
+
+TEST(CdrPayload, TimedDoubleSeqMatchesTheReferenceVectorExceptPadding)
+{
+  cdrMemoryStream stream;
+  quillon::cdrMarshal(vectorSample(), stream);
+  std::vector<unsigned char> bytes = bytesOf(stream);
+  ASSERT_EQ(32u, bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i >= 12 && i < 16) continue;  // padding: not zeroed by the ORB
+    EXPECT_EQ(kVector[i], bytes[i]) << "byte " << i;
+  }
+}
+
+TEST(CdrPayload, ReferenceVectorDecodesToTheSample)
+{
+  RTC::TimedDoubleSeq value;
+  ASSERT_TRUE(quillon::cdrUnmarshal(value, kVector, sizeof(kVector), true));
+  EXPECT_EQ(1u, value.tm.sec);
+  EXPECT_EQ(2u, value.tm.nsec);
+  ASSERT_EQ(2u, value.data.length());
+  EXPECT_EQ(1.0, value.data[0]);
+  EXPECT_EQ(-2.0, value.data[1]);
+}
+
+TEST(CdrPayload, MarshalledStreamIsReusedFromItsStart)
+{
+  cdrMemoryStream stream;
+  RTC::TimedDoubleSeq big = vectorSample();
+  big.data.length(100);
+  quillon::cdrMarshal(big, stream);
+  quillon::cdrMarshal(vectorSample(), stream);
+  std::vector<unsigned char> bytes = bytesOf(stream);
+  ASSERT_EQ(32u, bytes.size());
+  EXPECT_EQ(0, std::memcmp(bytes.data(), kVector, 12));
+  EXPECT_EQ(0, std::memcmp(bytes.data() + 16, kVector + 16, 16));
+}
+
+TEST(CdrPayload, TruncatedPayloadIsRejected)
+{
+  RTC::TimedDoubleSeq value;
+  EXPECT_FALSE(quillon::cdrUnmarshal(value, kVector, 20, true));
+  EXPECT_FALSE(quillon::cdrUnmarshal(value, kVector, 4, true));
+}
+
+TEST(CdrPayload, BigEndianRoundTrip)
+{
+  cdrMemoryStream stream;
+  quillon::cdrMarshal(vectorSample(), stream, false);
+  std::vector<unsigned char> bytes = bytesOf(stream);
+  ASSERT_EQ(32u, bytes.size());
+  EXPECT_EQ(0x01, bytes[3]);  // sec = 1, most significant byte first
+  EXPECT_EQ(0x3f, bytes[16]);
+  RTC::TimedDoubleSeq value;
+  ASSERT_TRUE(quillon::cdrUnmarshal(value, bytes.data(), bytes.size(), false));
+  EXPECT_EQ(-2.0, value.data[1]);
+}
+
+template <class T>
+size_t cdrSize(const T& value)
+{
+  cdrMemoryStream stream;
+  quillon::cdrMarshal(value, stream);
+  return stream.bufSize();
+}
+
+TEST(CdrPayload, StructSizes)
+{
+  RTC::TimedPose3D pose;
+  EXPECT_EQ(56u, cdrSize(pose));
+  RTC::TimedAcceleration3D acc;
+  EXPECT_EQ(32u, cdrSize(acc));
+  RTC::TimedAngularVelocity3D gyro;
+  EXPECT_EQ(32u, cdrSize(gyro));
+  RTC::TimedDoubleSeq empty;
+  EXPECT_EQ(12u, cdrSize(empty));
+  RTC::PointCloud cloud;
+  cloud.points.length(1);
+  EXPECT_EQ(64u, cdrSize(cloud));
+  RTC::RangeData range;
+  EXPECT_EQ(152u, cdrSize(range));
+  range.ranges.length(1);
+  range.geometry.elementGeometries.length(1);
+  EXPECT_EQ(232u, cdrSize(range));
+}
+
+TEST(CdrPayload, CameraImageLayout)
+{
+  RTC::CameraImage image;
+  image.tm.sec = 7;
+  image.width = 0x0102;
+  image.height = 0x0304;
+  image.bpp = 24;
+  image.format = CORBA::string_dup("rgb");
+  image.fDiv = 1.5;
+  image.pixels.length(3);
+  image.pixels[0] = 0xaa;
+  image.pixels[1] = 0xbb;
+  image.pixels[2] = 0xcc;
+  cdrMemoryStream stream;
+  quillon::cdrMarshal(image, stream);
+  std::vector<unsigned char> b = bytesOf(stream);
+  // tm 0-7, width @8, height @10, bpp @12, pad, format length @16, "rgb\0"
+  // @20-23, fDiv @24, pixels length @32, bytes @36.
+  ASSERT_EQ(39u, b.size());
+  EXPECT_EQ(0x02, b[8]);
+  EXPECT_EQ(0x04, b[10]);
+  EXPECT_EQ(24, b[12]);
+  EXPECT_EQ(4, b[16]);
+  EXPECT_EQ('r', b[20]);
+  EXPECT_EQ(0, b[23]);
+  double fDiv;
+  std::memcpy(&fDiv, &b[24], 8);
+  EXPECT_EQ(1.5, fDiv);
+  EXPECT_EQ(3, b[32]);
+  EXPECT_EQ(0xcc, b[38]);
+}
+
+TEST(CdrPayload, RepositoryIdsOfDataTypes)
+{
+  EXPECT_EQ("IDL:RTC/TimedDoubleSeq:1.0", quillon::repositoryId<RTC::TimedDoubleSeq>());
+  EXPECT_EQ("IDL:RTC/CameraImage:1.0", quillon::repositoryId<RTC::CameraImage>());
+  EXPECT_EQ("IDL:RTC/TimedPose3D:1.0", quillon::repositoryId<RTC::TimedPose3D>());
+}
+
+TEST(CdrPayload, EndianSettingUsesTheFirstToken)
+{
+  struct Case { const char* text; bool ok; bool little; };
+  const Case cases[] = {
+    {"", true, true},
+    {"little", true, true},
+    {"little,big", true, true},
+    {" Big , little", true, false},
+    {"big", true, false},
+    {"middle,little", false, true},
+  };
+  for (const Case& c : cases) {
+    bool little = !c.little;
+    EXPECT_EQ(c.ok, quillon::parseCdrEndian(c.text, little)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(c.little, little) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// Data ports of two components in one process, connected the way a tool
+// connects them: PortService::connect with object references only.
+#include "TestHelpers.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qtest::PortsTestComponent;
+
+class PortConnection : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    a = qtest::createComponent();
+    b = qtest::createComponent();
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+  }
+  void TearDown() override
+  {
+    if (a) a->exit();
+    if (b) b->exit();
+  }
+
+  std::vector<int> readAll(RTC::InPort<RTC::TimedDoubleSeq>& port, RTC::TimedDoubleSeq& value)
+  {
+    std::vector<int> out;
+    while (port.isNew()) {
+      EXPECT_TRUE(port.read());
+      EXPECT_EQ(1000u + static_cast<CORBA::ULong>(value.data[0]), value.tm.sec);
+      EXPECT_EQ(500u + static_cast<CORBA::ULong>(value.data[0]), value.tm.nsec);
+      out.push_back(static_cast<int>(value.data[0]));
+    }
+    return out;
+  }
+
+  PortsTestComponent* a = nullptr;
+  PortsTestComponent* b = nullptr;
+};
+
+std::vector<std::string> propertyNames(const SDOPackage::NVList& list)
+{
+  std::vector<std::string> names;
+  for (CORBA::ULong i = 0; i < list.length(); ++i) names.push_back(list[i].name.in());
+  return names;
+}
+
+TEST_F(PortConnection, ProfilesOfDataPorts)
+{
+  const std::string inst = a->getInstanceName();
+  RTC::PortProfile_var out = a->out.getPortRef()->get_port_profile();
+  EXPECT_EQ(inst + ".out", std::string(out->name));
+  EXPECT_EQ(0u, out->interfaces.length());
+  EXPECT_TRUE(out->owner->_is_equivalent(a->getObjRef()));
+  EXPECT_TRUE(out->port_ref->_is_equivalent(a->out.getPortRef()));
+  EXPECT_EQ((std::vector<std::string>{"port.port_type", "dataport.data_type",
+                                      "dataport.subscription_type", "dataport.data_value",
+                                      "dataport.dataflow_type", "dataport.interface_type"}),
+            propertyNames(out->properties));
+  EXPECT_EQ("DataOutPort", qtest::findProperty(out->properties, "port.port_type"));
+  EXPECT_EQ("IDL:RTC/TimedDoubleSeq:1.0", qtest::findProperty(out->properties, "dataport.data_type"));
+  EXPECT_EQ("flush,new,periodic", qtest::findProperty(out->properties, "dataport.subscription_type"));
+  EXPECT_EQ("push,pull", qtest::findProperty(out->properties, "dataport.dataflow_type"));
+  EXPECT_EQ("corba_cdr", qtest::findProperty(out->properties, "dataport.interface_type"));
+
+  RTC::PortProfile_var in = a->in.getPortRef()->get_port_profile();
+  EXPECT_EQ(inst + ".in", std::string(in->name));
+  EXPECT_EQ(std::string("in"), a->in.name());
+  EXPECT_EQ((std::vector<std::string>{"port.port_type", "dataport.data_type",
+                                      "dataport.subscription_type", "dataport.dataflow_type",
+                                      "dataport.interface_type"}),
+            propertyNames(in->properties));
+  EXPECT_EQ("DataInPort", qtest::findProperty(in->properties, "port.port_type"));
+  EXPECT_EQ("Any", qtest::findProperty(in->properties, "dataport.subscription_type"));
+
+  RTC::PortProfile_var image = a->imageOut.getPortRef()->get_port_profile();
+  EXPECT_EQ("IDL:RTC/CameraImage:1.0", qtest::findProperty(image->properties, "dataport.data_type"));
+}
+
+TEST_F(PortConnection, WithoutConnectionWriteFailsButKeepsTheValueAndReadLeavesTheVariable)
+{
+  RTC::TimedDoubleSeq sample = qtest::makeSample(7);
+  EXPECT_FALSE(a->out.write(sample));
+  RTC::PortProfile_var out = a->out.getPortRef()->get_port_profile();
+  const RTC::TimedDoubleSeq* kept = nullptr;
+  for (CORBA::ULong i = 0; i < out->properties.length(); ++i) {
+    if (std::string(out->properties[i].name) == "dataport.data_value") out->properties[i].value >>= kept;
+  }
+  ASSERT_NE(nullptr, kept);
+  EXPECT_EQ(1007u, kept->tm.sec);
+  EXPECT_EQ(7.0, kept->data[0]);
+
+  b->inValue = qtest::makeSample(3);
+  EXPECT_FALSE(b->in.isNew());
+  EXPECT_TRUE(b->in.isEmpty());
+  EXPECT_FALSE(b->in.read());
+  EXPECT_EQ(1003u, b->inValue.tm.sec);
+}
+
+TEST_F(PortConnection, FlushDeliversInOrderWhicheverPortIsAskedAndInAnyOrder)
+{
+  struct Case { bool inFirst; bool viaIn; };
+  const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "inFirst=" << c.inFirst << " viaIn=" << c.viaIn);
+    RTC::PortService_ptr in = b->in.getPortRef();
+    RTC::PortService_ptr out = a->out.getPortRef();
+    RTC::ConnectorProfile prof = c.inFirst ? qtest::dataConnector(in, out) : qtest::dataConnector(out, in);
+    ASSERT_EQ(RTC::RTC_OK, (c.viaIn ? in : out)->connect(prof));
+    EXPECT_FALSE(std::string(prof.connector_id).empty());
+    EXPECT_EQ("little,big", qtest::findProperty(prof.properties, "dataport.serializer.cdr.endian"));
+    EXPECT_EQ(0u, qtest::findProperty(prof.properties, "dataport.corba_cdr.inport_ior").find("IOR:"));
+    CORBA::Object_var ref;
+    for (CORBA::ULong i = 0; i < prof.properties.length(); ++i) {
+      if (std::string(prof.properties[i].name) == "dataport.corba_cdr.inport_ref") {
+        CORBA::Object_ptr p;
+        if (prof.properties[i].value >>= CORBA::Any::to_object(p)) ref = p;
+      }
+    }
+    ASSERT_FALSE(CORBA::is_nil(ref));
+    EXPECT_TRUE(ref->_is_a("IDL:OpenRTM/InPortCdr:1.0"));
+
+    RTC::ConnectorProfileList_var atOut = out->get_connector_profiles();
+    RTC::ConnectorProfileList_var atIn = in->get_connector_profiles();
+    ASSERT_EQ(1u, atOut->length());
+    ASSERT_EQ(1u, atIn->length());
+    EXPECT_EQ(std::string(prof.connector_id), std::string(atOut[0].connector_id));
+    EXPECT_EQ(std::string(prof.connector_id), std::string(atIn[0].connector_id));
+
+    for (int i = 0; i < 5; ++i) {
+      RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+      EXPECT_TRUE(a->out.write(sample));
+    }
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), readAll(b->in, b->inValue));
+    // Nothing new: the last sample is delivered again.
+    b->inValue = qtest::makeSample(99);
+    EXPECT_TRUE(b->in.read());
+    EXPECT_EQ(1004u, b->inValue.tm.sec);
+
+    ASSERT_EQ(RTC::RTC_OK, (c.viaIn ? out : in)->disconnect(prof.connector_id));
+    atOut = out->get_connector_profiles();
+    atIn = in->get_connector_profiles();
+    EXPECT_EQ(0u, atOut->length());
+    EXPECT_EQ(0u, atIn->length());
+    RTC::TimedDoubleSeq sample = qtest::makeSample(5);
+    EXPECT_FALSE(a->out.write(sample));
+    EXPECT_FALSE(b->in.read());
+  }
+}
+
+TEST_F(PortConnection, ConnectorIdsAndUnknownIds)
+{
+  RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef());
+  prof.connector_id = CORBA::string_dup("fixed-id");
+  ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+  EXPECT_EQ("fixed-id", std::string(prof.connector_id));
+  RTC::ConnectorProfile again = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef());
+  again.connector_id = CORBA::string_dup("fixed-id");
+  EXPECT_EQ(RTC::PRECONDITION_NOT_MET, a->out.getPortRef()->connect(again));
+
+  RTC::ConnectorProfile_var known = b->in.getPortRef()->get_connector_profile("fixed-id");
+  EXPECT_EQ(2u, known->ports.length());
+  RTC::ConnectorProfile_var unknown = b->in.getPortRef()->get_connector_profile("nope");
+  EXPECT_EQ(std::string(), std::string(unknown->connector_id));
+  EXPECT_EQ(0u, unknown->ports.length());
+  EXPECT_EQ(RTC::BAD_PARAMETER, a->out.getPortRef()->disconnect("nope"));
+  EXPECT_EQ(RTC::BAD_PARAMETER, a->out.getPortRef()->notify_disconnect("nope"));
+  EXPECT_EQ(RTC::RTC_OK, b->in.getPortRef()->disconnect_all());
+  RTC::ConnectorProfileList_var left = a->out.getPortRef()->get_connector_profiles();
+  EXPECT_EQ(0u, left->length());
+}
+
+TEST_F(PortConnection, RefusedConnectionsLeaveNoConnector)
+{
+  struct Case { const char* key; const char* value; };
+  const Case cases[] = {
+    {"dataport.interface_type", "CORBA_CDR"},
+    {"dataport.dataflow_type", "pull"},
+    {"dataport.subscription_type", "sometimes"},
+    {"dataport.serializer.cdr.endian", "middle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    RTC::ConnectorProfile prof;
+    prof.name = CORBA::string_dup("bad");
+    prof.connector_id = CORBA::string_dup("");
+    prof.ports.length(2);
+    prof.ports[0] = RTC::PortService::_duplicate(a->out.getPortRef());
+    prof.ports[1] = RTC::PortService::_duplicate(b->in.getPortRef());
+    const char* keys[] = {"dataport.interface_type", "dataport.dataflow_type",
+                          "dataport.subscription_type", "dataport.serializer.cdr.endian"};
+    const char* values[] = {"corba_cdr", "push", "flush", "little"};
+    for (int i = 0; i < 4; ++i) {
+      qtest::addProperty(prof, keys[i], std::string(c.key) == keys[i] ? c.value : values[i]);
+    }
+    EXPECT_NE(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+    RTC::ConnectorProfileList_var atOut = a->out.getPortRef()->get_connector_profiles();
+    RTC::ConnectorProfileList_var atIn = b->in.getPortRef()->get_connector_profiles();
+    EXPECT_EQ(0u, atOut->length());
+    EXPECT_EQ(0u, atIn->length());
+    EXPECT_EQ(0u, a->out.connectorCount());
+    EXPECT_EQ(0u, b->in.connectorCount());
+  }
+}
+
+TEST_F(PortConnection, BufferFullAndEmptyPolicies)
+{
+  struct Case {
+    const char* full;
+    const char* empty;
+    std::vector<bool> writes;
+    std::vector<int> received;
+    bool readAfterDrain;
+  };
+  const Case cases[] = {
+    {"overwrite", "readback", {true, true, true}, {1, 2}, true},
+    {"do_nothing", "do_nothing", {true, true, false}, {0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full);
+    RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef());
+    qtest::addProperty(prof, "dataport.buffer.length", "2");
+    qtest::addProperty(prof, "dataport.inport.buffer.write.full_policy", c.full);
+    qtest::addProperty(prof, "dataport.buffer.read.empty_policy", c.empty);
+    ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+    for (int i = 0; i < 3; ++i) {
+      RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+      EXPECT_EQ(c.writes[i], a->out.write(sample)) << i;
+    }
+    std::vector<RTC::DataPortStatus::Enum> status = a->out.getStatusList();
+    ASSERT_EQ(1u, status.size());
+    EXPECT_EQ(c.writes[2] ? RTC::DataPortStatus::PORT_OK : RTC::DataPortStatus::SEND_FULL, status[0]);
+    EXPECT_EQ(1u, a->out.connectorCount());  // a full buffer keeps the connection
+    EXPECT_EQ(c.received, readAll(b->in, b->inValue));
+    EXPECT_EQ(c.readAfterDrain, b->in.read());
+    EXPECT_EQ(RTC::RTC_OK, a->out.getPortRef()->disconnect_all());
+  }
+}
+
+TEST_F(PortConnection, EveryNewConnectionReinitialisesTheSharedBuffer)
+{
+  RTC::ConnectorProfile first = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef());
+  qtest::addProperty(first, "dataport.buffer.length", "1");
+  ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(first));
+  RTC::TimedDoubleSeq sample = qtest::makeSample(1);
+  ASSERT_TRUE(a->out.write(sample));
+  EXPECT_TRUE(b->in.isNew());
+
+  // The other component's OutPort also feeds b.in, with a longer buffer.
+  RTC::ConnectorProfile second = qtest::dataConnector(b->out.getPortRef(), b->in.getPortRef());
+  qtest::addProperty(second, "dataport.buffer.length", "4");
+  ASSERT_EQ(RTC::RTC_OK, b->in.getPortRef()->connect(second));
+  EXPECT_TRUE(b->in.isEmpty());
+  for (int i = 0; i < 4; ++i) {
+    RTC::TimedDoubleSeq s = qtest::makeSample(i);
+    ASSERT_TRUE((i % 2 ? b->out : a->out).write(s));
+  }
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), readAll(b->in, b->inValue));
+}
+
+TEST_F(PortConnection, NewPublisherPushesOnlyWhileTheWriterIsActive)
+{
+  RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef(), "new");
+  qtest::addProperty(prof, "dataport.publisher.push_policy", "all");
+  ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+  for (int i = 0; i < 3; ++i) {
+    RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+    EXPECT_TRUE(a->out.write(sample));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(b->in.isEmpty());
+
+  ASSERT_TRUE(qtest::activate(a->getObjRef()));
+  std::vector<int> got;
+  EXPECT_TRUE(qtest::waitUntil([&] {
+    std::vector<int> more = readAll(b->in, b->inValue);
+    got.insert(got.end(), more.begin(), more.end());
+    return got.size() >= 3;
+  }));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), got);
+
+  RTC::TimedDoubleSeq sample = qtest::makeSample(3);
+  EXPECT_TRUE(a->out.write(sample));
+  EXPECT_TRUE(qtest::waitUntil([&] { return b->in.isNew(); }));
+  EXPECT_EQ(std::vector<int>{3}, readAll(b->in, b->inValue));
+
+  ASSERT_TRUE(qtest::deactivate(a->getObjRef()));
+  sample = qtest::makeSample(4);
+  EXPECT_TRUE(a->out.write(sample));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(b->in.isEmpty());
+}
+
+TEST_F(PortConnection, PushPoliciesOfThreadedPublishers)
+{
+  struct Case { const char* subscription; const char* policy; const char* skip; std::vector<int> expected; };
+  const Case cases[] = {
+    {"new", "new", "0", {4}},
+    {"new", "skip", "1", {0, 2, 4}},
+    {"new", "all", "0", {0, 1, 2, 3, 4}},
+    {"periodic", "fifo", "0", {0, 1, 2, 3, 4}},
+    {"periodic", "all", "0", {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.subscription << "/" << c.policy);
+    RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef(), c.subscription);
+    qtest::addProperty(prof, "dataport.publisher.push_policy", c.policy);
+    qtest::addProperty(prof, "dataport.publisher.skip_count", c.skip);
+    qtest::addProperty(prof, "dataport.publisher.push_rate", "200");
+    qtest::addProperty(prof, "dataport.inport.buffer.length", "16");
+    ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+    // Written while inactive, pushed once the writer is activated.
+    for (int i = 0; i < 5; ++i) {
+      RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+      EXPECT_TRUE(a->out.write(sample));
+    }
+    ASSERT_TRUE(qtest::activate(a->getObjRef()));
+    std::vector<int> got;
+    EXPECT_TRUE(qtest::waitUntil([&] {
+      std::vector<int> more = readAll(b->in, b->inValue);
+      got.insert(got.end(), more.begin(), more.end());
+      return !got.empty() && got.back() == 4;
+    }));
+    EXPECT_EQ(c.expected, got);
+    ASSERT_TRUE(qtest::deactivate(a->getObjRef()));
+    EXPECT_EQ(RTC::RTC_OK, a->out.getPortRef()->disconnect_all());
+  }
+}
+
+}  // namespace
