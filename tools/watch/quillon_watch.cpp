@@ -113,7 +113,7 @@ bool parseTarget(const std::string& text, Target& target) {
 }
 
 void usage() {
-  std::cerr << "usage: quillon-watch [--naming HOST:PORT] [--seconds S] [--count N] COMPONENT:PORT...\n"
+  std::cerr << "usage: quillon-watch [--nameserver HOST[:PORT]] [--seconds S] [--count N] COMPONENT:PORT...\n"
                "  COMPONENT is an instance name (looked up as <hostname>.host_cxt/<name>.rtc)\n"
                "  or a full naming path such as myhost.host_cxt/CameraRTC0.rtc.\n"
                "  Prints one line per sample for S seconds (default 10), or until every port\n"
@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
   std::vector<Target> targets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--naming" || a == "--seconds" || a == "--count") && i + 1 < argc) {
+    if ((a == "--nameserver" || a == "-n" || a == "--seconds" || a == "--count") && i + 1 < argc) {
       std::string v = argv[++i];
-      if (a == "--naming") naming = v;
+      if (a == "--nameserver" || a == "-n") naming = v;
       else if (a == "--seconds") seconds = std::atof(v.c_str());
       else count = std::atoi(v.c_str());
     } else if (a == "-h" || a == "--help") {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The main job on the embedded default: builds if needed, starts a naming
+# service on loopback, runs the headless simulator host with the demo scene and
+# the plug-in, creates components for the scene's objects through the service,
+# starts the simulation and shows the components' samples streaming.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${QUILLON_BUILD_DIR:-$here/build}
+"$here/scripts/setup.sh" >/dev/null
+bin=$build/bin
+scene=${QUILLON_DEMO_SCENE:-$here/examples/arm.json}
+
+work=$(mktemp -d)
+ns_pid=
+host_pid=
+cleanup() {
+  touch "$work/done"
+  [ -n "$host_pid" ] && { wait "$host_pid" 2>/dev/null || true; }
+  [ -n "$ns_pid" ] && { kill "$ns_pid" 2>/dev/null || true; wait "$ns_pid" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+port=${QUILLON_NAMING_PORT:-2809}
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+fi
+naming=127.0.0.1:$port
+omniNames -start "$port" -logdir "$work" -ORBendPoint "giop:tcp:127.0.0.1:$port" >"$work/omninames.out" 2>&1 &
+ns_pid=$!
+for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+echo "== naming service on $naming (pid $ns_pid)"
+
+cat >"$work/rtc.conf" <<CONF
+corba.endpoints: 127.0.0.1:
+corba.nameservers: $naming
+logger.enable: NO
+CONF
+
+# The host reads commands from a feeder that keeps it looping until the demo ends.
+( while [ ! -e "$work/done" ]; do echo "wait 0.2"; sleep 0.2; done; echo quit ) |
+  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --scene "$scene" --realtime &
+host_pid=$!
+
+q() { echo "\$ quillon $*"; "$bin/quillon" --nameserver "$naming" "$@"; }
+"$bin/quillon" --nameserver "$naming" --wait 20 timestep >/dev/null
+
+echo "== creating components for the scene's objects"
+q spawn robot Arm
+q spawn camera ArmCamera
+q spawn depth ArmDepth
+q spawn range Hokuyo
+q spawn accel Accelerometer
+q spawn gyro Gyro
+echo "== starting the simulation"
+q start
+q time
+echo "== samples streaming for 2 seconds"
+"$bin/quillon-watch" --nameserver "$naming" --seconds 2 \
+  RobotRTC0:currentPosition CameraRTC0:image DepthRTC0:pointCloud RangeRTC0:range \
+  AccelerometerRTC0:accel GyroRTC0:gyro
+q time
+q stop
