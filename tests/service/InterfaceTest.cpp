@@ -1,0 +1,35 @@
+// What the generated code of the service interface gives a client.
+#include <gtest/gtest.h>
+#include <omniORB4/CORBA.h>
+
+#include <idl/Simulator.hh>
+
+namespace {
+
+TEST(SimulatorInterface, RepositoryIds) {
+  EXPECT_STREQ(qlv::_tc_RETURN_VALUE->id(), "IDL:qlv/RETURN_VALUE:1.0");
+  EXPECT_STREQ(qlv::_tc_OBJECT_HANDLE->id(), "IDL:qlv/OBJECT_HANDLE:1.0");
+  EXPECT_STREQ(qlv::_tc_StringSeq->id(), "IDL:qlv/StringSeq:1.0");
+  EXPECT_STREQ(qlv::_tc_Simulator->id(), "IDL:qlv/Simulator:1.0");
+}
+
+TEST(SimulatorInterface, ResultValuesInDeclarationOrder) {
+  const char* names[] = {"RETVAL_OK", "RETVAL_INVALID_PRECONDITION", "RETVAL_OBJECT_NOT_FOUND",
+                         "RETVAL_NOT_IMPLEMENTED", "RETVAL_UNKNOWN_ERROR"};
+  ASSERT_EQ(qlv::_tc_RETURN_VALUE->member_count(), 5u);
+  for (CORBA::ULong i = 0; i < 5; ++i) EXPECT_STREQ(qlv::_tc_RETURN_VALUE->member_name(i), names[i]);
+  EXPECT_EQ(qlv::_tc_OBJECT_HANDLE->content_type()->kind(), CORBA::tk_long);
+}
+
+// A reply is unmarshalled with the same code as this stream.
+TEST(SimulatorInterface, AResultAboveTheLastValueFailsToUnmarshal) {
+  cdrMemoryStream stream;
+  CORBA::ULong(4) >>= stream;
+  CORBA::ULong(5) >>= stream;
+  qlv::RETURN_VALUE value = qlv::RETVAL_OK;
+  value <<= stream;
+  EXPECT_EQ(value, qlv::RETVAL_UNKNOWN_ERROR);
+  EXPECT_THROW(value <<= stream, CORBA::MARSHAL);
+}
+
+}  // namespace
