@@ -109,6 +109,20 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
   EXPECT_TRUE(sim.host().waitForOutput(" - Task::SpawnCamera\n", 5));
 
+  struct Spawn { const char* kind; const char* object; const char* done; const char* task; };
+  const Spawn spawns[] = {
+      {"robot", "Arm", "RobotRTC spawned for Arm.\n", " - Task::SpawnRobot\n"},
+      {"range", "Hokuyo", "RangeRTC spawned for Hokuyo.\n", " - Task::Spawnrange\n"},
+      {"accel", "Accelerometer", "AccelerometerRTC spawned for Accelerometer.\n", " - Task::Spawnaccel\n"},
+      {"depth", "ArmDepth", "DepthRTC spawned for ArmDepth.\n", " - Task::Spawndepth\n"},
+  };
+  for (const Spawn& s : spawns) {
+    r = sim.quillon({"spawn", s.kind, s.object});
+    EXPECT_EQ(r.exitCode, 0) << s.kind << ": " << r.err;
+    EXPECT_EQ(r.out, s.done);
+    EXPECT_TRUE(sim.host().waitForOutput(s.task, 5)) << s.kind;
+  }
+
   r = sim.quillon({"spawn", "range", "NoSuchScanner"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
