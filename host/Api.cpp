@@ -22,6 +22,16 @@ void report(const char* function, const std::string& why) {
   if (host().errorReportMode != 0) std::fprintf(stderr, "host API error: %s: %s\n", function, why.c_str());
 }
 
+int failed(const char* function, const std::string& why) {
+  report(function, why);
+  return -1;
+}
+
+char* failedNull(const char* function, const std::string& why) {
+  report(function, why);
+  return nullptr;
+}
+
 // Runs a call body; an exception (allocation failure) becomes the error result.
 template <typename R, typename F>
 R guarded(const char* function, R failure, F body) {
@@ -87,7 +97,7 @@ extern "C" {
 
 int simGetIntegerParameter(int parameter, int* intState) {
   HostState& h = host();
-  if (intState == nullptr) return report(__func__, "null output"), -1;
+  if (intState == nullptr) return failed(__func__, "null output");
   if (parameter == 0) {
     *intState = h.errorReportMode;
     return 1;
@@ -112,7 +122,7 @@ int simSetIntegerParameter(int parameter, int intState) {
 int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandles) {
   return guarded(__func__, -1, [&] {
     if (entryLabel == nullptr || itemCount < 0 || (itemCount > 0 && itemHandles == nullptr))
-      return report(__func__, "invalid arguments"), -1;
+      return failed(__func__, "invalid arguments");
     host().menu.add(entryLabel, itemCount, itemHandles);
     return 1;
   });
@@ -121,7 +131,7 @@ int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandle
 int simSetModuleMenuItemState(int itemHandle, int state, const char* label) {
   return guarded(__func__, -1, [&] {
     MenuItem* item = host().menu.item(itemHandle);
-    if (item == nullptr) return report(__func__, "unknown menu item " + std::to_string(itemHandle)), -1;
+    if (item == nullptr) return failed(__func__, "unknown menu item " + std::to_string(itemHandle));
     item->state = state;
     if (label != nullptr) item->label = label;
     return 1;
@@ -132,7 +142,7 @@ int simDisplayDialog(const char* titleText, const char* mainText, int dialogType
                      const float* /*titleColors*/, const float* /*dialogColors*/, int* elementHandle) {
   return guarded(__func__, -1, [&] {
     if (titleText == nullptr || mainText == nullptr || dialogType < 0)
-      return report(__func__, "invalid arguments"), -1;
+      return failed(__func__, "invalid arguments");
     int handle = host().dialogs.open(titleText, mainText, dialogType, initialText == nullptr ? "" : initialText);
     if (elementHandle != nullptr) *elementHandle = handle;
     std::fprintf(stderr, "quillon-host: dialog %d opened: %s: %s\n", handle, titleText, mainText);
@@ -142,20 +152,20 @@ int simDisplayDialog(const char* titleText, const char* mainText, int dialogType
 
 int simGetDialogResult(int genericDialogHandle) {
   const Dialog* d = host().dialogs.find(genericDialogHandle);
-  if (d == nullptr) return report(__func__, "unknown dialog " + std::to_string(genericDialogHandle)), -1;
+  if (d == nullptr) return failed(__func__, "unknown dialog " + std::to_string(genericDialogHandle));
   return d->result;
 }
 
 char* simGetDialogInput(int genericDialogHandle) {
   return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
     const Dialog* d = host().dialogs.find(genericDialogHandle);
-    if (d == nullptr) return report(__func__, "unknown dialog " + std::to_string(genericDialogHandle)), nullptr;
+    if (d == nullptr) return failedNull(__func__, "unknown dialog " + std::to_string(genericDialogHandle));
     return copyText(d->input);
   });
 }
 
 int simReleaseBuffer(char* buffer) {
-  if (!host().buffers.release(buffer)) return report(__func__, "not a buffer the host handed out"), -1;
+  if (!host().buffers.release(buffer)) return failed(__func__, "not a buffer the host handed out");
   return 1;
 }
 
@@ -197,9 +207,9 @@ int simStopSimulation() {
 
 int simLoadScene(const char* filename) {
   return guarded(__func__, -1, [&] {
-    if (filename == nullptr) return report(__func__, "null file name"), -1;
+    if (filename == nullptr) return failed(__func__, "null file name");
     std::string error;
-    if (!loadScene(filename, error)) return report(__func__, error), -1;
+    if (!loadScene(filename, error)) return failed(__func__, error);
     return 1;
   });
 }
@@ -234,7 +244,7 @@ int simGetNameSuffix(const char* name) { return name == nullptr ? -1 : nameSuffi
 
 int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsigned char /*notUsedButKeepZero*/) {
   return guarded(__func__, -1, [&] {
-    if (dataName == nullptr || dataName[0] == '\0') return report(__func__, "empty tube name"), -1;
+    if (dataName == nullptr || dataName[0] == '\0') return failed(__func__, "empty tube name");
     return host().tubes.open(dataHeader, dataName, readBufferSize);
   });
 }
@@ -242,7 +252,7 @@ int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsign
 char* simTubeRead(int tubeHandle, int* dataLength) {
   return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
     HostState& h = host();
-    if (!h.tubes.isOpen(tubeHandle)) return report(__func__, "unknown tube " + std::to_string(tubeHandle)), nullptr;
+    if (!h.tubes.isOpen(tubeHandle)) return failedNull(__func__, "unknown tube " + std::to_string(tubeHandle));
     std::vector<char> message;
     if (!h.tubes.read(tubeHandle, message)) return nullptr;
     char* b = h.buffers.allocate(message.size());
@@ -298,7 +308,7 @@ int simCheckVisionSensor(int visionSensorHandle, int entityHandle, float** auxVa
     HostState& h = host();
     if (visionSensorOrReport(__func__, visionSensorHandle) == nullptr) return -1;
     if (entityHandle != -2 && h.scene.find(entityHandle) == nullptr)
-      return report(__func__, "unknown entity " + std::to_string(entityHandle)), -1;
+      return failed(__func__, "unknown entity " + std::to_string(entityHandle));
     h.images.erase(visionSensorHandle);  // render now, as asked
     const RenderedImage& image = currentImage(h, visionSensorHandle);
     // One packet of 15 values: minimum, maximum and average of intensity, red, green, blue and depth.

@@ -140,6 +140,7 @@ TEST_F(Api, IntegerParameters) {
   EXPECT_EQ(1, simSetIntegerParameter(0, 7));
   EXPECT_EQ(1, simGetIntegerParameter(0, &v));
   EXPECT_EQ(7, v);
+  simSetIntegerParameter(0, 0);
   EXPECT_EQ(-1, simGetIntegerParameter(2, &v));
   EXPECT_EQ(-1, simSetIntegerParameter(99, 1));
   EXPECT_EQ(-1, simGetIntegerParameter(0, nullptr));
