@@ -59,4 +59,21 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   EXPECT_TRUE(CORBA::is_nil(manager.getPOA()));
 }
 
+// Creating DEDIRED fails when no component can get its context type; the
+// process then ends with the line on standard error.
+void startWithUnknownContextType() {
+  qtest::TempDir dir;
+  std::string conf = qtest::writeRtcConf(dir, "", "exec_cxt.periodic.type: NoSuchContext\n");
+  setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
+  ManagerRunner* runner = new ManagerRunner();
+  runner->open(0);
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+TEST(ManagerRunnerDeathTest, FailedDEDIREDCreationAbortsWithItsLine) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  fakehost::install();
+  EXPECT_DEATH(startWithUnknownContextType(), "Component create failed\\.");
+}
+
 }  // namespace
