@@ -98,7 +98,14 @@ qlv::Simulator_ptr obtainService(CORBA::ORB_ptr orb, RTC::RTObject_ptr rtc) {
   profile.ports.length(1);
   profile.ports[0] = RTC::PortService::_duplicate(port.in());
   if (port->connect(profile) != RTC::RTC_OK) throw LinkError("simulatorPort refused the connection");
-  std::string ior = providerIor(profile);
+  // The IOR stays valid after the connector is gone; leave none behind.
+  std::string ior;
+  try {
+    ior = providerIor(profile);
+  } catch (const LinkError&) {
+    port->disconnect(profile.connector_id.in());
+    throw;
+  }
   port->disconnect(profile.connector_id.in());
   CORBA::Object_var object = orb->string_to_object(ior.c_str());
   qlv::Simulator_var simulator = qlv::Simulator::_narrow(object.in());
