@@ -330,3 +330,41 @@ TEST_F(PortConnection, PushPoliciesOfThreadedPublishers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PortConnection, ConnectionLimitOfAnInPort)
+{
+  RTC::TimedDoubleSeq value;
+  RTC::InPort<RTC::TimedDoubleSeq> limited("limited", value);
+  coil::Properties prop;
+  prop.setProperty("connection_limit", "1");
+  limited.init(prop);
+
+  RTC::ConnectorProfile first = qtest::dataConnector(a->out.getPortRef(), limited.getPortRef());
+  ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(first));
+  RTC::ConnectorProfile second = qtest::dataConnector(b->out.getPortRef(), limited.getPortRef());
+  EXPECT_EQ(RTC::RTC_ERROR, b->out.getPortRef()->connect(second));
+  EXPECT_EQ(0u, b->out.connectorCount());
+
+  RTC::TimedDoubleSeq sample = qtest::makeSample(8);
+  EXPECT_TRUE(a->out.write(sample));
+  EXPECT_TRUE(limited.read());
+  EXPECT_EQ(1008u, value.tm.sec);
+  limited.deactivatePort();
+  EXPECT_EQ(0u, a->out.connectorCount());
+}
+
+TEST(Timestamp, SetsWallClockSecondsAndMicrosecondNanos)
+{
+  RTC::TimedDoubleSeq sample;
+  const time_t before = time(nullptr);
+  setTimestamp(sample);
+  const time_t after = time(nullptr);
+  EXPECT_GE(static_cast<time_t>(sample.tm.sec), before);
+  EXPECT_LE(static_cast<time_t>(sample.tm.sec), after);
+  EXPECT_LT(sample.tm.nsec, 1000000000u);
+  EXPECT_EQ(0u, sample.tm.nsec % 1000);
+}
+
+}  // namespace

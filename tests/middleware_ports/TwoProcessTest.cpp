@@ -14,11 +14,13 @@ using qtest::PortsTestComponent;
 
 class Server {
  public:
-  Server()
+  // extraConf: rtc.conf lines of the server only ("" = this process's file).
+  explicit Server(const std::string& extraConf = "")
   {
-    const char* conf = getenv("RTC_MANAGER_CONFIG");
+    std::string conf = getenv("RTC_MANAGER_CONFIG");
+    if (!extraConf.empty()) conf = qtest::writeRtcConf(dir_, "", extraConf);
     process_.reset(new qtest::BackgroundProcess({qtest::binDir() + "/ports_test_server"},
-                                                {std::string("RTC_MANAGER_CONFIG=") + conf}));
+                                                {"RTC_MANAGER_CONFIG=" + conf}));
     if (!process_->waitForOutput("\n", 20.0)) return;
     std::string out = process_->out();
     std::string::size_type at = out.find("IOR=");
@@ -50,6 +52,7 @@ class Server {
   }
 
  private:
+  qtest::TempDir dir_;
   std::unique_ptr<qtest::BackgroundProcess> process_;
   RTC::RTObject_var rtc_;
   std::string name_;
@@ -129,6 +132,28 @@ TEST_F(TwoProcess, LargeCameraImageCrossesProcesses)
   std::ostringstream line;
   line << "imagein 1280 720 " << sum << "\n";
   EXPECT_NE(std::string::npos, server->out().find(line.str())) << server->out();
+}
+
+TEST(TwoProcessLimits, ImageAboveThePeersMessageLimitDropsThatConnection)
+{
+  // A peer left at omniORB's default 2 MB limit cannot take a 1280x720 image.
+  Server small("corba.giop_max_msg_size: 2097152\n");
+  ASSERT_FALSE(CORBA::is_nil(small.rtc())) << small.out();
+  PortsTestComponent* local = qtest::createComponent();
+  ASSERT_NE(nullptr, local);
+  RTC::PortService_var remoteIn = small.port("imageIn");
+  RTC::ConnectorProfile prof = qtest::dataConnector(local->imageOut.getPortRef(), remoteIn);
+  ASSERT_EQ(RTC::RTC_OK, remoteIn->connect(prof));
+
+  RTC::CameraImage image;
+  qtest::fillImage(image, 320, 240);
+  EXPECT_TRUE(local->imageOut.write(image));
+  qtest::fillImage(image, 1280, 720);
+  EXPECT_FALSE(local->imageOut.write(image));
+  EXPECT_EQ(0u, local->imageOut.connectorCount());
+  RTC::ConnectorProfileList_var left = remoteIn->get_connector_profiles();
+  EXPECT_EQ(0u, left->length());
+  local->exit();
 }
 
 TEST_F(TwoProcess, DeadPeerIsDisconnectedOnTheNextWriteAndTheWriterKeepsWorking)
