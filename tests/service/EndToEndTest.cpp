@@ -204,6 +204,15 @@ TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos);
   EXPECT_TRUE(sim.host().waitForOutput(" --- Name resolve failed\n", 5));
+
+  // A naming service that does not answer fails the request, not the host.
+  const std::string silent = "127.0.0.1:" + std::to_string(qtest::freePort());
+  r = sim.quillon({"sync", silent + "/a.host_cxt/B0.rtc"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(sim.host().waitForOutput(" --- syncRTC failed: name server not reachable\n", 5))
+      << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, target + "\n");
 }
 
 TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
