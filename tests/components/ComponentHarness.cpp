@@ -233,11 +233,15 @@ bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in) {
   profile.ports.length(2);
   profile.ports[0] = RTC::PortService::_duplicate(out);
   profile.ports[1] = RTC::PortService::_duplicate(in);
+  // The receiving buffer holds every sample of a burst of host steps (the
+  // default keeps only the newest 8).
   const char* settings[][2] = {{"dataport.interface_type", "corba_cdr"},
                                {"dataport.dataflow_type", "push"},
-                               {"dataport.subscription_type", "flush"}};
-  profile.properties.length(3);
-  for (CORBA::ULong i = 0; i < 3; ++i) {
+                               {"dataport.subscription_type", "flush"},
+                               {"dataport.buffer.length", "256"}};
+  const CORBA::ULong count = sizeof settings / sizeof settings[0];
+  profile.properties.length(count);
+  for (CORBA::ULong i = 0; i < count; ++i) {
     profile.properties[i].name = CORBA::string_dup(settings[i][0]);
     profile.properties[i].value <<= settings[i][1];
   }
