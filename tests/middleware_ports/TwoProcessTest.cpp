@@ -108,6 +108,37 @@ TEST_F(TwoProcess, SamplesCrossInBothDirectionsInOrderWithTimestamps)
       << out;
 }
 
+TEST_F(TwoProcess, ThreadedPublishersPushToAnotherProcessWhileActive)
+{
+  RTC::PortService_var remoteIn = server->port("in");
+  for (const char* subscription : {"new", "periodic"}) {
+    SCOPED_TRACE(subscription);
+    RTC::ConnectorProfile prof = qtest::dataConnector(local->out.getPortRef(), remoteIn, subscription);
+    qtest::addProperty(prof, "dataport.publisher.push_policy", "all");
+    qtest::addProperty(prof, "dataport.publisher.push_rate", "100");
+    ASSERT_EQ(RTC::RTC_OK, remoteIn->connect(prof));
+    ASSERT_TRUE(qtest::activate(local->getObjRef()));
+    for (int i = 0; i < 3; ++i) {
+      RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+      EXPECT_TRUE(local->out.write(sample));
+    }
+    const int before = qtest::countOf(server->out(), "got ");
+    EXPECT_TRUE(qtest::waitUntil([&] {
+      server->command("read", "read-done");
+      return qtest::countOf(server->out(), "got ") - before >= 3;
+    }));
+    const std::string out = server->out();
+    const std::string::size_type first = out.rfind("got 1000 500 0\n");
+    ASSERT_NE(std::string::npos, first) << out;
+    const std::string tail = out.substr(first);
+    EXPECT_NE(std::string::npos, tail.find("got 1001 501 1\n")) << out;
+    EXPECT_NE(std::string::npos, tail.find("got 1002 502 2\n")) << out;
+    EXPECT_LT(tail.find("got 1001"), tail.find("got 1002"));
+    ASSERT_TRUE(qtest::deactivate(local->getObjRef()));
+    EXPECT_EQ(RTC::RTC_OK, local->out.getPortRef()->disconnect_all());
+  }
+}
+
 TEST_F(TwoProcess, LargeCameraImageCrossesProcesses)
 {
   RTC::CameraImage expected;

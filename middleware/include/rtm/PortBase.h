@@ -9,6 +9,7 @@
 #include <rtm/idl/RTCSkel.h>
 #include <coil/Properties.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -90,7 +91,7 @@ namespace RTC
       CORBA::ULong len(m_profile.properties.length());
       for (CORBA::ULong i(0); i < len; ++i)
         {
-          if (std::string(m_profile.properties[i].name) == key)
+          if (std::strcmp(m_profile.properties[i].name.in(), key) == 0)
             {
               m_profile.properties[i].value <<= value;
               return;
