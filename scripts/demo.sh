@@ -39,12 +39,14 @@ CONF
 
 # The host reads commands from a feeder that keeps it looping until the demo ends.
 ( while [ ! -e "$work/done" ]; do echo "wait 0.2"; sleep 0.2; done; echo quit ) |
-  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --scene "$scene" --realtime &
+  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --realtime &
 host_pid=$!
 
 q() { echo "\$ quillon $*"; "$bin/quillon" --nameserver "$naming" "$@"; }
 "$bin/quillon" --nameserver "$naming" --wait 20 timestep >/dev/null
 
+echo "== loading the scene through the service"
+q load "$scene"
 echo "== creating components for the scene's objects"
 q spawn robot Arm
 q spawn camera ArmCamera
