@@ -313,6 +313,22 @@ TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
   EXPECT_EQ(probe::countOf(healthy.instance, "onActivated"), 1);
 }
 
+TEST_F(HolderTest, ClearLeavesActiveComponentsReadyToExitWithoutStalling) {
+  Probe p = makeProbe();
+  capture([&] {
+    holder.add(p.ref(), "p", nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(0.05f);
+  ASSERT_EQ(probe::countOf(p.instance, "onActivated"), 1);
+  holder.clear();
+  EXPECT_TRUE(holder.entries().empty());
+  // As the manager's shutdown does at unload: nobody ticks any more.
+  EXPECT_EQ(p.ref()->exit(), RTC::RTC_OK);
+  EXPECT_EQ(probe::countOf(p.instance, "onFinalize"), 1);
+  EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return testmanager::runAll(argc, argv); }
