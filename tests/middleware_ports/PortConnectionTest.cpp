@@ -368,3 +368,68 @@ TEST(Timestamp, SetsWallClockSecondsAndMicrosecondNanos)
 }
 
 }  // namespace
+
+namespace {
+
+struct CountReads : RTC::OnRead<RTC::TimedDoubleSeq> {
+  int calls = 0;
+  void operator()() override { ++calls; }
+};
+struct NegateOnRead : RTC::OnReadConvert<RTC::TimedDoubleSeq> {
+  RTC::TimedDoubleSeq operator()(const RTC::TimedDoubleSeq& v) override
+  {
+    RTC::TimedDoubleSeq out(v);
+    out.data[0] = -v.data[0];
+    return out;
+  }
+};
+struct RecordWrites : RTC::OnWrite<RTC::TimedDoubleSeq> {
+  std::vector<CORBA::ULong> secs;
+  void operator()(const RTC::TimedDoubleSeq& v) override { secs.push_back(v.tm.sec); }
+};
+struct ShiftOnWrite : RTC::OnWriteConvert<RTC::TimedDoubleSeq> {
+  RTC::TimedDoubleSeq operator()(const RTC::TimedDoubleSeq& v) override
+  {
+    RTC::TimedDoubleSeq out(v);
+    out.tm.sec = v.tm.sec + 100;
+    return out;
+  }
+};
+
+TEST_F(PortConnection, CallbacksAndStreamOperators)
+{
+  CountReads reads;
+  NegateOnRead negate;
+  RecordWrites writes;
+  ShiftOnWrite shift;
+  b->in.setOnRead(&reads);
+  b->in.setOnReadConvert(&negate);
+  a->out.setOnWrite(&writes);
+  a->out.setOnWriteConvert(&shift);
+
+  EXPECT_FALSE(b->in.read());  // no connection: the callback still runs
+  EXPECT_EQ(1, reads.calls);
+
+  RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef());
+  ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+  RTC::TimedDoubleSeq sample = qtest::makeSample(2);
+  EXPECT_TRUE(a->out << sample);
+  EXPECT_EQ(std::vector<CORBA::ULong>{1002}, writes.secs);
+
+  RTC::TimedDoubleSeq got;
+  b->in >> got;
+  EXPECT_EQ(2, reads.calls);
+  EXPECT_EQ(1102u, got.tm.sec);
+  EXPECT_EQ(-2.0, got.data[0]);
+
+  a->outValue = qtest::makeSample(3);
+  EXPECT_TRUE(a->out.write());
+  EXPECT_TRUE(b->in.read());
+  EXPECT_EQ(1103u, b->inValue.tm.sec);
+  b->in.setOnRead(nullptr);
+  b->in.setOnReadConvert(nullptr);
+  a->out.setOnWrite(nullptr);
+  a->out.setOnWriteConvert(nullptr);
+}
+
+}  // namespace

@@ -62,7 +62,6 @@ namespace RTC
       InPortCorbaCdrProvider* servant;     // one reference held by the port
       PortableServer::ObjectId_var oid;
       bool littleEndian;
-      bool subscribed;
     };
     Connection* findConnection(const std::string& id);
     void releaseConnection(Connection& connection);

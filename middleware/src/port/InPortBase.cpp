@@ -181,7 +181,6 @@ namespace RTC
     connection->id = id;
     connection->servant = new InPortCorbaCdrProvider(*this, id);
     connection->littleEndian = true;
-    connection->subscribed = false;
     OpenRTM::InPortCdr_var ref;
     CORBA::String_var ior;
     try
@@ -253,7 +252,6 @@ namespace RTC
         return RTC_ERROR;
       }
     connection->littleEndian = littleEndian;
-    connection->subscribed = true;
     return RTC_OK;
   }
 

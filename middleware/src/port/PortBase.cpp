@@ -6,7 +6,6 @@
 #include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
 
-#include <cstdio>
 #include <random>
 
 namespace RTC
