@@ -315,7 +315,11 @@ namespace RTC
       }
     if (m_orbThreadStarted)
       {
-        if (m_orbThread.joinable()) { m_orbThread.join(); }
+        if (m_orbThread.joinable())
+          {
+            if (m_orbThread.get_id() == std::this_thread::get_id()) { m_orbThread.detach(); }
+            else { m_orbThread.join(); }
+          }
       }
     else
       {
