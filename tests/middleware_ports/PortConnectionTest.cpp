@@ -433,3 +433,34 @@ TEST_F(PortConnection, CallbacksAndStreamOperators)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PortConnection, PortConfigurationIsListedAndUsedByConnections)
+{
+  RTC::TimedDoubleSeq value;
+  RTC::InPort<RTC::TimedDoubleSeq> port("configured", value);
+  coil::Properties prop;
+  prop.setProperty("buffer.length", "2");
+  prop.setProperty("buffer.write.full_policy", "do_nothing");
+  port.init(prop);
+  RTC::PortProfile_var profile = port.getPortRef()->get_port_profile();
+  EXPECT_EQ((std::vector<std::string>{"port.port_type", "dataport.data_type",
+                                      "dataport.subscription_type", "buffer.length",
+                                      "buffer.write.full_policy", "dataport.dataflow_type",
+                                      "dataport.interface_type"}),
+            propertyNames(profile->properties));
+  EXPECT_EQ("2", qtest::findProperty(profile->properties, "buffer.length"));
+
+  RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), port.getPortRef());
+  ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+  std::vector<bool> results;
+  for (int i = 0; i < 3; ++i) {
+    RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+    results.push_back(a->out.write(sample));
+  }
+  EXPECT_EQ((std::vector<bool>{true, true, false}), results);
+  port.deactivatePort();
+}
+
+}  // namespace
