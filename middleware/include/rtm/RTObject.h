@@ -11,6 +11,7 @@
 #include <coil/Properties.h>
 #include <coil/stringutil.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -191,6 +192,9 @@ namespace RTC
 
     PortableServer::ObjectId_var m_oid;
     bool m_servantActive;
+    // Set by the first exit() that gets past the CREATED check, so that
+    // concurrent or later calls do not exit twice.
+    std::atomic<bool> m_exitCalled;
     // Guards the context lists and the port lists (calls come from ORB threads).
     std::recursive_mutex m_mutex;
     std::vector<PortBase*> m_ports;

@@ -54,7 +54,7 @@ namespace RTC
       m_configsets(m_properties.getNode("conf")),
       m_pSdoConfigImpl(0),
       m_created(true), m_exiting(false), m_readAll(false), m_readAllCompletion(false),
-      m_servantActive(false)
+      m_servantActive(false), m_exitCalled(false)
   {
     construct();
   }
@@ -67,7 +67,7 @@ namespace RTC
       m_configsets(m_properties.getNode("conf")),
       m_pSdoConfigImpl(0),
       m_created(true), m_exiting(false), m_readAll(false), m_readAllCompletion(false),
-      m_servantActive(false)
+      m_servantActive(false), m_exitCalled(false)
   {
     construct();
   }
@@ -151,7 +151,7 @@ namespace RTC
   ReturnCode_t RTObject_impl::exit()
   {
     if (m_created) { return PRECONDITION_NOT_MET; }
-    if (m_exiting) { return RTC_OK; }
+    if (m_exiting || m_exitCalled.exchange(true)) { return RTC_OK; }
     ExecutionContextServiceList mine, other;
     {
       std::lock_guard<std::recursive_mutex> guard(m_mutex);
