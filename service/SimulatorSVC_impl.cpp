@@ -1,8 +1,7 @@
 #include "service/SimulatorSVC_impl.h"
 
-#include <iostream>
-
 #include "plugin/CachedTime.h"
+#include "plugin/Output.h"
 
 namespace {
 
@@ -17,13 +16,11 @@ TaskResult request(TaskKind kind, const char* subject = "", const char* argument
 }  // namespace
 
 qlv::RETURN_VALUE SimulatorSVC_impl::returnCheck(const TaskResult& result) {
-  std::cout << " -- SimulatorSVC_impl::returnCheck:";
-  if (result.code != 0) {
-    std::cout << " ... FAILED" << std::endl;
-    return qlv::RETVAL_UNKNOWN_ERROR;
-  }
-  std::cout << " ... OK" << std::endl;
-  return qlv::RETVAL_OK;
+  // Printed as one write: this runs on an ORB thread while the host thread
+  // may be printing too.
+  const bool ok = result.code == 0;
+  quillon::printLine(std::string(" -- SimulatorSVC_impl::returnCheck:") + (ok ? " ... OK" : " ... FAILED"));
+  return ok ? qlv::RETVAL_OK : qlv::RETVAL_UNKNOWN_ERROR;
 }
 
 qlv::RETURN_VALUE SimulatorSVC_impl::loadProject(const char* projectPath) {

@@ -15,7 +15,7 @@ namespace {
 int errorReportMode = 7;
 int nextMenuHandle = 100;
 
-void log(const std::string& text) { std::cout << "host: " << text << std::endl; }
+void log(const std::string& text) { std::cout << ("host: " + text + "\n") << std::flush; }
 
 int envInt(const char* name, int fallback) {
   const char* value = std::getenv(name);

@@ -150,6 +150,13 @@ bool portAccepts(int port) {
   close(s);
   return ok;
 }
+bool nameServiceAnswers(int port) {
+  ProcessResult r = runProcess({"/usr/bin/nameclt", "-ORBInitRef",
+                                "NameService=corbaloc::127.0.0.1:" + std::to_string(port) + "/NameService",
+                                "list"},
+                               "", 5.0);
+  return r.exitCode == 0;
+}
 }  // namespace
 
 NameServer::NameServer() {
@@ -175,7 +182,9 @@ NameServer::NameServer() {
     }
     Clock::time_point start = Clock::now();
     while (secondsSince(start) < 10.0) {
-      if (portAccepts(port_)) {
+      // omniNames accepts connections a moment before its root context
+      // answers; ready means a client can list it.
+      if (portAccepts(port_) && nameServiceAnswers(port_)) {
         pid_ = pid;
         break;
       }
