@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -633,6 +634,24 @@ TEST(Exit, ActiveComponentInAnUntickedContext) {
   EXPECT_EQ(nullptr, m.getComponent("ExitActive"));
   EXPECT_EQ(RTC::RTC_OK, other->exit());
   delete shared;
+}
+
+TEST(Exit, SecondCallDuringTheStallReturnsAtOnce) {
+  Recorder* comp = create("ExitTwice");
+  ASSERT_NE(nullptr, comp);
+  auto ec = ownContext(comp);
+  ec->activate_component(comp->getObjRef());
+  ec->tick();
+  RTC::ReturnCode_t firstResult = RTC::BAD_PARAMETER;
+  std::thread first([&] { firstResult = comp->exit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // inside the ~0.1 s stall
+  Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+  EXPECT_LT(since(t0), 0.05);
+  first.join();
+  EXPECT_EQ(RTC::RTC_OK, firstResult);
+  std::vector<std::string> ev = comp->events();
+  EXPECT_EQ(1, std::count(ev.begin(), ev.end(), std::string("onFinalize")));
 }
 
 TEST(Exit, InactiveComponentFinalisesAtOnce) {
