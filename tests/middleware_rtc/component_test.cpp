@@ -642,25 +642,25 @@ TEST(Exit, SecondCallDuringTheStallReturnsAtOnce) {
   auto ec = ownContext(comp);
   ec->activate_component(comp->getObjRef());
   ec->tick();
-  RTC::ReturnCode_t firstResult = RTC::BAD_PARAMETER;
+  std::atomic<int> firstResult{-1};
   std::thread first([&] { firstResult = comp->exit(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // inside the ~0.1 s stall
-  Clock::time_point t0 = Clock::now();
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
-  EXPECT_LT(since(t0), 0.05);
+  EXPECT_EQ(-1, firstResult.load());  // returned while the first call still stalls
   first.join();
-  EXPECT_EQ(RTC::RTC_OK, firstResult);
+  EXPECT_EQ(RTC::RTC_OK, firstResult.load());
   std::vector<std::string> ev = comp->events();
   EXPECT_EQ(1, std::count(ev.begin(), ev.end(), std::string("onFinalize")));
 }
 
 TEST(Exit, InactiveComponentFinalisesAtOnce) {
-  Recorder* comp = create("ExitInactive");
+  // At 1000 Hz a deactivation stall would last ~10 s.
+  Recorder* comp = create("ExitInactive", "exec_cxt.periodic.rate=1000");
   ASSERT_NE(nullptr, comp);
   comp->clearEvents();
   Clock::time_point t0 = Clock::now();
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
-  EXPECT_LT(since(t0), 1002 * 10.0 / 100000.0);
+  EXPECT_LT(since(t0), 5.0);
   EXPECT_EQ((std::vector<std::string>{"onShutdown:0", "onFinalize"}), comp->events());
   EXPECT_FALSE(mwtest::deletedRecorders().count("ExitInactive"));
   EXPECT_TRUE(mwtest::waitDeleted("ExitInactive", 3.0));
