@@ -177,7 +177,7 @@ TEST_F(PortConnection, RefusedConnectionsLeaveNoConnector)
   struct Case { const char* key; const char* value; };
   const Case cases[] = {
     {"dataport.interface_type", "CORBA_CDR"},
-    {"dataport.dataflow_type", "pull"},
+    {"dataport.dataflow_type", "sideways"},
     {"dataport.subscription_type", "sometimes"},
     {"dataport.serializer.cdr.endian", "middle"},
   };
@@ -461,6 +461,44 @@ TEST_F(PortConnection, PortConfigurationIsListedAndUsedByConnections)
   }
   EXPECT_EQ((std::vector<bool>{true, true, false}), results);
   port.deactivatePort();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PortConnection, PullReadsFromTheOutPortsBuffer)
+{
+  for (bool inFirst : {true, false}) {
+    SCOPED_TRACE(inFirst);
+    RTC::PortService_ptr in = b->in.getPortRef();
+    RTC::PortService_ptr out = a->out.getPortRef();
+    RTC::ConnectorProfile prof = inFirst ? qtest::dataConnector(in, out) : qtest::dataConnector(out, in);
+    for (CORBA::ULong i = 0; i < prof.properties.length(); ++i) {
+      if (std::string(prof.properties[i].name) == "dataport.dataflow_type") prof.properties[i].value <<= "pull";
+    }
+    ASSERT_EQ(RTC::RTC_OK, in->connect(prof));
+    EXPECT_EQ(0u, qtest::findProperty(prof.properties, "dataport.corba_cdr.outport_ior").find("IOR:"));
+    EXPECT_EQ("", qtest::findProperty(prof.properties, "dataport.corba_cdr.inport_ior"));
+
+    b->inValue = qtest::makeSample(50);
+    EXPECT_FALSE(b->in.read());  // nothing written yet
+    EXPECT_EQ(1050u, b->inValue.tm.sec);
+    for (int i = 0; i < 2; ++i) {
+      RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+      EXPECT_TRUE(a->out.write(sample));
+    }
+    EXPECT_FALSE(b->in.isNew());  // pulled samples wait at the OutPort
+    ASSERT_TRUE(b->in.read());
+    EXPECT_EQ(1000u, b->inValue.tm.sec);
+    ASSERT_TRUE(b->in.read());
+    EXPECT_EQ(1001u, b->inValue.tm.sec);
+    EXPECT_FALSE(b->in.read());
+
+    ASSERT_EQ(RTC::RTC_OK, out->disconnect(prof.connector_id));
+    EXPECT_EQ(0u, a->out.connectorCount());
+    EXPECT_EQ(0u, b->in.connectorCount());
+  }
 }
 
 }  // namespace

@@ -139,6 +139,22 @@ TEST_F(TwoProcess, ThreadedPublishersPushToAnotherProcessWhileActive)
   }
 }
 
+TEST_F(TwoProcess, PullFetchesSamplesFromAnotherProcess)
+{
+  RTC::PortService_var remoteOut = server->port("out");
+  RTC::ConnectorProfile prof = qtest::dataConnector(local->in.getPortRef(), remoteOut);
+  for (CORBA::ULong i = 0; i < prof.properties.length(); ++i) {
+    if (std::string(prof.properties[i].name) == "dataport.dataflow_type") prof.properties[i].value <<= "pull";
+  }
+  ASSERT_EQ(RTC::RTC_OK, remoteOut->connect(prof));
+  ASSERT_TRUE(server->command("write 2", "wrote 2"));
+  ASSERT_TRUE(local->in.read());
+  EXPECT_EQ(1000u, local->inValue.tm.sec);
+  ASSERT_TRUE(local->in.read());
+  EXPECT_EQ(1001u, local->inValue.tm.sec);
+  EXPECT_FALSE(local->in.read());
+}
+
 TEST_F(TwoProcess, LargeCameraImageCrossesProcesses)
 {
   RTC::CameraImage expected;

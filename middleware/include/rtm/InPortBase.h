@@ -47,9 +47,11 @@ namespace RTC
     virtual ReturnCode_t subscribeInterfaces(const ConnectorProfile& connector_profile);
     virtual void unsubscribeInterfaces(const ConnectorProfile& connector_profile);
 
-    // Unread samples in the shared buffer (0 without connections).
+    // Unread samples in the shared buffer (0 without connections, and for
+    // a first connection in pull mode, whose samples stay at the peer).
     size_t readableSamples() const;
-    // Takes the next sample (or the read-back one) from the shared buffer.
+    // Takes the next sample (or the read-back one) from the shared buffer,
+    // or fetches one from the peer when the first connection pulls.
     BufferStatus::Enum readSample(CdrSample& sample);
 
     coil::Properties m_properties;
@@ -59,11 +61,14 @@ namespace RTC
     struct Connection
     {
       std::string id;
-      InPortCorbaCdrProvider* servant;     // one reference held by the port
+      InPortCorbaCdrProvider* servant;     // push; one reference held by the port
       PortableServer::ObjectId_var oid;
+      OpenRTM::OutPortCdr_var source;      // pull: the peer read from
       bool littleEndian;
     };
     Connection* findConnection(const std::string& id);
+    void addConnection(Connection* connection);
+    ReturnCode_t subscribePull(const ConnectorProfile& connector_profile, bool littleEndian);
     void releaseConnection(Connection& connection);
 
     std::vector<Connection*> m_connections;

@@ -54,6 +54,8 @@ namespace RTC
 
   private:
     typedef std::shared_ptr<OutPortConnector> ConnectorPtr;
+    // Adds connector, replacing one with the same id.
+    void addConnector(const ConnectorPtr& connector);
     std::vector<ConnectorPtr> m_connectors;
     mutable std::mutex m_connectorsMutex;
     std::vector<ConnectorPtr> m_sending;           // used by writeCdr only

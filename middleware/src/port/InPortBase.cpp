@@ -168,13 +168,18 @@ namespace RTC
       {
         return BAD_PARAMETER;
       }
-    if (quillon::normalized(prop.getProperty("dataflow_type")) != "push")
+    std::string flow(quillon::normalized(prop.getProperty("dataflow_type")));
+    if (flow != "push" && flow != "pull")
       {
         return BAD_PARAMETER;
       }
     if (isConnectionLimitReached())
       {
         return RTC_ERROR;
+      }
+    if (flow == "pull")
+      {
+        return RTC_OK;     // the OutPort side provides, see subscribeInterfaces
       }
     std::string id(connector_profile.connector_id);
     Connection* connection(new Connection());
@@ -209,13 +214,19 @@ namespace RTC
       CORBA::string_dup("dataport.corba_cdr.inport_ref");
     connector_profile.properties[len].value <<= ref.in();
 
+    addConnection(connection);
+    return RTC_OK;
+  }
+
+  void InPortBase::addConnection(Connection* connection)
+  {
     Connection* replaced(0);
     {
       std::lock_guard<std::mutex> guard(m_connectionsMutex);
       std::vector<Connection*>::iterator it(m_connections.begin());
       for (; it != m_connections.end(); ++it)
         {
-          if ((*it)->id == id)
+          if ((*it)->id == connection->id)
             {
               replaced = *it;
               *it = connection;
@@ -232,7 +243,6 @@ namespace RTC
         releaseConnection(*replaced);
         delete replaced;
       }
-    return RTC_OK;
   }
 
   ReturnCode_t InPortBase::subscribeInterfaces(const ConnectorProfile& connector_profile)
@@ -245,6 +255,10 @@ namespace RTC
       {
         return UNSUPPORTED;
       }
+    if (quillon::normalized(prop.getProperty("dataflow_type")) == "pull")
+      {
+        return subscribePull(connector_profile, littleEndian);
+      }
     std::lock_guard<std::mutex> guard(m_connectionsMutex);
     Connection* connection(findConnection(std::string(connector_profile.connector_id)));
     if (connection == 0)
@@ -252,6 +266,55 @@ namespace RTC
         return RTC_ERROR;
       }
     connection->littleEndian = littleEndian;
+    return RTC_OK;
+  }
+
+  ReturnCode_t InPortBase::subscribePull(const ConnectorProfile& connector_profile,
+                                         bool littleEndian)
+  {
+    CORBA::Object_var obj;
+    std::string ior;
+    if (quillon::findString(connector_profile.properties,
+                            "dataport.corba_cdr.outport_ior", ior))
+      {
+        try
+          {
+            obj = Manager::instance().getORB()->string_to_object(ior.c_str());
+          }
+        catch (const CORBA::Exception&)
+          {
+            obj = CORBA::Object::_nil();
+          }
+      }
+    if (CORBA::is_nil(obj))
+      {
+        CORBA::Long index(quillon::findName(connector_profile.properties,
+                                            "dataport.corba_cdr.outport_ref"));
+        CORBA::Object_ptr ref(CORBA::Object::_nil());
+        if (index >= 0 && (connector_profile.properties[index].value >>= CORBA::Any::to_object(ref)))
+          {
+            obj = ref;
+          }
+      }
+    OpenRTM::OutPortCdr_var source;
+    try
+      {
+        source = OpenRTM::OutPortCdr::_narrow(obj);
+      }
+    catch (const CORBA::Exception&)
+      {
+        source = OpenRTM::OutPortCdr::_nil();
+      }
+    if (CORBA::is_nil(source))
+      {
+        return BAD_PARAMETER;
+      }
+    Connection* connection(new Connection());
+    connection->id = connector_profile.connector_id.in();
+    connection->servant = 0;
+    connection->source = source._retn();
+    connection->littleEndian = littleEndian;
+    addConnection(connection);
     return RTC_OK;
   }
 
@@ -281,15 +344,48 @@ namespace RTC
 
   size_t InPortBase::readableSamples() const
   {
-    if (connectorCount() == 0)
-      {
-        return 0;
-      }
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      if (m_connections.empty() || !CORBA::is_nil(m_connections[0]->source))
+        {
+          return 0;
+        }
+    }
     return m_buffer.readable();
   }
 
   BufferStatus::Enum InPortBase::readSample(CdrSample& sample)
   {
+    OpenRTM::OutPortCdr_var source;
+    bool littleEndian(true);
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      if (!m_connections.empty() && !CORBA::is_nil(m_connections[0]->source))
+        {
+          source = OpenRTM::OutPortCdr::_duplicate(m_connections[0]->source);
+          littleEndian = m_connections[0]->littleEndian;
+        }
+    }
+    if (!CORBA::is_nil(source))
+      {
+        try
+          {
+            OpenRTM::CdrData_var data;
+            OpenRTM::PortStatus status(source->get(data.out()));
+            if (status != OpenRTM::PORT_OK)
+              {
+                return status == OpenRTM::BUFFER_TIMEOUT ? BufferStatus::TIMEOUT
+                  : BufferStatus::BUFFER_EMPTY;
+              }
+            sample.data.assign(data->get_buffer(), data->get_buffer() + data->length());
+            sample.littleEndian = littleEndian;
+            return BufferStatus::BUFFER_OK;
+          }
+        catch (...)
+          {
+            return BufferStatus::BUFFER_ERROR;
+          }
+      }
     return m_buffer.readWith([&sample](const CdrSample& slot)
       {
         sample.data = slot.data;
@@ -311,6 +407,10 @@ namespace RTC
 
   void InPortBase::releaseConnection(Connection& connection)
   {
+    if (connection.servant == 0)
+      {
+        return;
+      }
     connection.servant->detach();
     try
       {

@@ -99,7 +99,8 @@ namespace RTC
     coil::Properties prop(quillon::connectorProperties(m_properties,
                                                        connector_profile.properties,
                                                        "outport"));
-    if (quillon::normalized(prop.getProperty("dataflow_type")) != "push")
+    std::string flow(quillon::normalized(prop.getProperty("dataflow_type")));
+    if (flow != "push" && flow != "pull")
       {
         return BAD_PARAMETER;
       }
@@ -107,6 +108,39 @@ namespace RTC
       {
         return RTC_ERROR;
       }
+    if (flow == "push")
+      {
+        return RTC_OK;
+      }
+    // Pull: this side provides the OutPortCdr the InPort reads from.
+    if (prop.getProperty("interface_type") != "corba_cdr")
+      {
+        return BAD_PARAMETER;
+      }
+    OpenRTM::OutPortCdr_var ref;
+    ConnectorPtr connector(OutPortConnector::createPull(std::string(connector_profile.connector_id),
+                                                        prop, ref));
+    if (!connector)
+      {
+        return RTC_ERROR;
+      }
+    CORBA::String_var ior;
+    try
+      {
+        ior = Manager::instance().getORB()->object_to_string(ref);
+      }
+    catch (const CORBA::Exception&)
+      {
+        return RTC_ERROR;
+      }
+    quillon::appendString(connector_profile.properties,
+                          "dataport.corba_cdr.outport_ior", ior.in());
+    CORBA::ULong len(connector_profile.properties.length());
+    connector_profile.properties.length(len + 1);
+    connector_profile.properties[len].name =
+      CORBA::string_dup("dataport.corba_cdr.outport_ref");
+    connector_profile.properties[len].value <<= ref.in();
+    addConnector(connector);
     return RTC_OK;
   }
 
@@ -115,7 +149,20 @@ namespace RTC
     coil::Properties prop(quillon::connectorProperties(m_properties,
                                                        connector_profile.properties,
                                                        "outport"));
-    if (quillon::normalized(prop.getProperty("dataflow_type")) != "push")
+    std::string flow(quillon::normalized(prop.getProperty("dataflow_type")));
+    if (flow == "pull")
+      {
+        std::lock_guard<std::mutex> guard(m_connectorsMutex);
+        for (size_t i(0); i < m_connectors.size(); ++i)
+          {
+            if (m_connectors[i]->id() == connector_profile.connector_id.in())
+              {
+                return RTC_OK;
+              }
+          }
+        return RTC_ERROR;
+      }
+    if (flow != "push")
       {
         return BAD_PARAMETER;
       }
@@ -172,25 +219,28 @@ namespace RTC
       {
         return BAD_PARAMETER;
       }
-    ConnectorPtr replaced;
-    {
-      std::lock_guard<std::mutex> guard(m_connectorsMutex);
-      for (size_t i(0); i < m_connectors.size(); ++i)
-        {
-          if (m_connectors[i]->id() == id)
-            {
-              replaced = m_connectors[i];
-              m_connectors.erase(m_connectors.begin() + i);
-              break;
-            }
-        }
-      m_connectors.push_back(connector);
-      if (m_active)
-        {
-          connector->activate();
-        }
-    }
+    addConnector(connector);
     return RTC_OK;
+  }
+
+  void OutPortBase::addConnector(const ConnectorPtr& connector)
+  {
+    ConnectorPtr replaced;
+    std::lock_guard<std::mutex> guard(m_connectorsMutex);
+    for (size_t i(0); i < m_connectors.size(); ++i)
+      {
+        if (m_connectors[i]->id() == connector->id())
+          {
+            replaced = m_connectors[i];
+            m_connectors.erase(m_connectors.begin() + i);
+            break;
+          }
+      }
+    m_connectors.push_back(connector);
+    if (m_active)
+      {
+        connector->activate();
+      }
   }
 
   void OutPortBase::unsubscribeInterfaces(const ConnectorProfile& connector_profile)

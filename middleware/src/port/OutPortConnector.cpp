@@ -1,9 +1,11 @@
 #include "OutPortConnector.h"
 
+#include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
 #include <coil/stringutil.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace RTC
 {
@@ -269,6 +271,136 @@ namespace RTC
         }
         break;
       }
+  }
+
+  // The object a peer InPort calls get() on in pull mode.
+  class OutPortCorbaCdrProvider
+    : public virtual POA_OpenRTM::OutPortCdr,
+      public virtual PortableServer::RefCountServantBase
+  {
+  public:
+    explicit OutPortCorbaCdrProvider(CdrRingBuffer& buffer)
+      : m_buffer(&buffer)
+    {}
+
+    OpenRTM::PortStatus get(OpenRTM::CdrData_out data)
+    {
+      OpenRTM::CdrData_var out(new OpenRTM::CdrData());
+      std::lock_guard<std::mutex> guard(m_mutex);
+      if (m_buffer == 0)
+        {
+          data = out._retn();
+          return OpenRTM::UNKNOWN_ERROR;
+        }
+      if (m_buffer->readable() == 0)
+        {
+          data = out._retn();
+          return OpenRTM::BUFFER_EMPTY;
+        }
+      BufferStatus::Enum status(m_buffer->readWith([&out](const CdrSample& slot)
+        {
+          out->length(static_cast<CORBA::ULong>(slot.data.size()));
+          if (!slot.data.empty())
+            {
+              std::memcpy(out->get_buffer(), slot.data.data(), slot.data.size());
+            }
+        }));
+      data = out._retn();
+      switch (status)
+        {
+        case BufferStatus::BUFFER_OK:
+          return OpenRTM::PORT_OK;
+        case BufferStatus::BUFFER_EMPTY:
+          return OpenRTM::BUFFER_EMPTY;
+        case BufferStatus::TIMEOUT:
+          return OpenRTM::BUFFER_TIMEOUT;
+        default:
+          return OpenRTM::UNKNOWN_ERROR;
+        }
+    }
+
+    // Cuts the link to the buffer; later calls answer UNKNOWN_ERROR.
+    void detach()
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_buffer = 0;
+    }
+
+  private:
+    std::mutex m_mutex;
+    CdrRingBuffer* m_buffer;
+  };
+
+  PullProvider::PullProvider(const coil::Properties& prop)
+    : m_buffer(publisherBufferConfig(prop)), m_servant(new OutPortCorbaCdrProvider(m_buffer))
+  {
+    try
+      {
+        PortableServer::POA_ptr poa(Manager::instance().getPOA());
+        m_oid = poa->activate_object(m_servant);
+        CORBA::Object_var obj(poa->id_to_reference(m_oid));
+        m_ref = OpenRTM::OutPortCdr::_narrow(obj);
+      }
+    catch (const CORBA::Exception&)
+      {
+        m_ref = OpenRTM::OutPortCdr::_nil();
+      }
+  }
+
+  PullProvider::~PullProvider()
+  {
+    m_servant->detach();
+    if (!CORBA::is_nil(m_ref))
+      {
+        try
+          {
+            PortableServer::POA_ptr poa(Manager::instance().getPOA());
+            if (!CORBA::is_nil(poa))
+              {
+                poa->deactivate_object(m_oid);
+              }
+          }
+        catch (const CORBA::Exception&)
+          {
+            // Gone with the POA.
+          }
+      }
+    m_servant->_remove_ref();
+  }
+
+  DataPortStatus::Enum PullProvider::write(const CORBA::Octet* data, CORBA::ULong size)
+  {
+    BufferStatus::Enum status(m_buffer.writeWith([&](CdrSample& slot)
+      {
+        slot.data.assign(data, data + size);
+        slot.littleEndian = true;
+      }));
+    switch (status)
+      {
+      case BufferStatus::BUFFER_OK:
+        return DataPortStatus::PORT_OK;
+      case BufferStatus::BUFFER_FULL:
+        return DataPortStatus::BUFFER_FULL;
+      case BufferStatus::TIMEOUT:
+        return DataPortStatus::BUFFER_TIMEOUT;
+      default:
+        return DataPortStatus::PORT_ERROR;
+      }
+  }
+
+  OutPortConnector* OutPortConnector::createPull(const std::string& id,
+                                                 const coil::Properties& prop,
+                                                 OpenRTM::OutPortCdr_var& ref)
+  {
+    std::unique_ptr<PullProvider> provider(new PullProvider(prop));
+    if (CORBA::is_nil(provider->objectReference()))
+      {
+        return 0;
+      }
+    ref = OpenRTM::OutPortCdr::_duplicate(provider->objectReference());
+    std::unique_ptr<OutPortConnector> connector(new OutPortConnector(id, OpenRTM::InPortCdr::_nil()));
+    connector->m_publisher.reset(provider.release());
+    return connector.release();
   }
 
   OutPortConnector::OutPortConnector(const std::string& id, OpenRTM::InPortCdr_ptr ref)

@@ -86,12 +86,35 @@ namespace RTC
     std::mutex m_threadMutex;           // serialises activate/deactivate
   };
 
+  class OutPortCorbaCdrProvider;
+
+  // Pull mode: written samples wait in a buffer until the peer InPort
+  // calls get() on the OutPortCdr servant.
+  class PullProvider : public Publisher
+  {
+  public:
+    // Activates the servant; check objectReference() for success.
+    explicit PullProvider(const coil::Properties& prop);
+    ~PullProvider();
+    DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size);
+    OpenRTM::OutPortCdr_ptr objectReference() const { return m_ref.in(); }
+
+  private:
+    CdrRingBuffer m_buffer;
+    OutPortCorbaCdrProvider* m_servant;
+    PortableServer::ObjectId_var m_oid;
+    OpenRTM::OutPortCdr_var m_ref;
+  };
+
   class OutPortConnector
   {
   public:
-    // Returns 0 when the subscription type is unknown.
+    // Push: returns 0 when the subscription type is unknown.
     static OutPortConnector* create(const std::string& id, OpenRTM::InPortCdr_ptr ref,
                                     const coil::Properties& prop);
+    // Pull: returns 0 when the OutPortCdr servant cannot be activated.
+    static OutPortConnector* createPull(const std::string& id, const coil::Properties& prop,
+                                        OpenRTM::OutPortCdr_var& ref);
     ~OutPortConnector();
 
     const std::string& id() const { return m_id; }
