@@ -1,7 +1,7 @@
 // -*- C++ -*-
-// Type-independent part of an input data port: the connection protocol of
-// the provider side (InPortCdr servants) and the ring buffer shared by all
-// connections of the port.
+// Type-independent part of an input data port: its side of the connection
+// protocol (InPortCdr servants for push, OutPortCdr references for pull) and
+// the ring buffer shared by all push connections of the port.
 #ifndef RTC_INPORTBASE_H
 #define RTC_INPORTBASE_H
 

@@ -1,6 +1,7 @@
 // -*- C++ -*-
-// Type-independent part of an output data port: the consumer side of the
-// connection protocol and the connectors with their publishers.
+// Type-independent part of an output data port: its side of the connection
+// protocol and the connectors, with their publishers (push) or the
+// OutPortCdr servant peers read from (pull).
 #ifndef RTC_OUTPORTBASE_H
 #define RTC_OUTPORTBASE_H
 

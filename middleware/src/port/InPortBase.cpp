@@ -1,5 +1,6 @@
-// Provider side of a push connection: one InPortCdr servant per connection,
-// all writing into the port's single ring buffer.
+// Push connections: one InPortCdr servant per connection, all writing into
+// the port's single ring buffer. Pull connections: read() fetches from the
+// peer's OutPortCdr.
 #include <rtm/InPortBase.h>
 #include <rtm/Manager.h>
 #include <rtm/PortUtil.h>

@@ -1,4 +1,4 @@
-// Consumer side of push connections. write() marshals once and hands the
+// OutPort connections. write() marshals once and hands the
 // bytes to every connector; a connector whose peer is lost is disconnected
 // right after the write.
 #include <rtm/OutPortBase.h>

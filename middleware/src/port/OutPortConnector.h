@@ -1,5 +1,6 @@
-// Consumer side of one push connection: the InPortCdr reference and the
-// publisher that decides when put() is called.
+// One connection of an OutPort: for push the InPortCdr reference and the
+// publisher that decides when put() is called, for pull the buffer the peer
+// reads from.
 #ifndef QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
 #define QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
 
