@@ -235,6 +235,26 @@ TEST_F(TwoProcess, DeadPeerIsDisconnectedOnTheNextWriteAndTheWriterKeepsWorking)
   other->exit();
 }
 
+TEST_F(TwoProcess, PublisherThreadLosingItsPeerDropsTheConnectionAtALaterWrite)
+{
+  RTC::PortService_var remoteIn = server->port("in");
+  RTC::ConnectorProfile prof = qtest::dataConnector(local->out.getPortRef(), remoteIn, "new");
+  ASSERT_EQ(RTC::RTC_OK, remoteIn->connect(prof));
+  ASSERT_TRUE(qtest::activate(local->getObjRef()));
+  server->kill();
+  int i = 0;
+  // The thread finds the peer gone on its push; the write after that
+  // reports the loss and disconnects.
+  EXPECT_TRUE(qtest::waitUntil([&] {
+    RTC::TimedDoubleSeq sample = qtest::makeSample(i++);
+    return !local->out.write(sample);
+  }));
+  EXPECT_EQ(0u, local->out.connectorCount());
+  RTC::ConnectorProfileList_var left = local->out.getPortRef()->get_connector_profiles();
+  EXPECT_EQ(0u, left->length());
+  ASSERT_TRUE(qtest::deactivate(local->getObjRef()));
+}
+
 TEST_F(TwoProcess, ProfileQueriesDropConnectionsToDeadPorts)
 {
   RTC::PortService_var remoteOut = server->port("out");
