@@ -366,7 +366,10 @@ int simJointGetForce(int jointHandle, float* forceOrTorque) {
 int simSetJointTargetPosition(int objectHandle, float targetPosition) {
   SceneObject* j = jointOrReport(__func__, objectHandle);
   if (j == nullptr || !std::isfinite(targetPosition)) return -1;
+  // The latest kind of command decides how the motor is driven, so a joint answers both
+  // position and velocity commands whatever mode the scene file gave it.
   j->joint.targetPosition = targetPosition;
+  j->joint.mode = JointMode::Position;
   return 1;
 }
 
@@ -374,6 +377,7 @@ int simSetJointTargetVelocity(int objectHandle, float targetVelocity) {
   SceneObject* j = jointOrReport(__func__, objectHandle);
   if (j == nullptr || !std::isfinite(targetVelocity)) return -1;
   j->joint.targetVelocity = targetVelocity;
+  j->joint.mode = JointMode::Velocity;
   return 1;
 }
 

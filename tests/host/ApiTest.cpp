@@ -479,3 +479,45 @@ TEST(ExampleScene, MatchesItsDescription) {
   simReleaseBuffer(reinterpret_cast<char*>(depth));
   EXPECT_EQ(0u, qhost::outstandingBuffers());
 }
+
+// What a robot component does to the arm's joints: targets of either kind, and force limits.
+TEST(ExampleScene, ArmJointsAnswerPositionVelocityAndForceCommands) {
+  qhost::resetHost();
+  simSetIntegerParameter(0, 0);
+  ASSERT_EQ(1, simLoadScene((qtest::sourceDir() + "/examples/arm.json").c_str()));
+  const int joint1 = 2, joint2 = 5, joint3 = 7;
+  const float step = 0.05f, maxVelocity = 1.0f;
+  ASSERT_EQ(1, simSetJointTargetPosition(joint2, 0.5f));
+  ASSERT_EQ(1, simSetJointTargetVelocity(joint1, -0.4f));  // a position-mode joint turns at that speed
+  ASSERT_EQ(1, simSetJointForce(joint3, 0.02f));
+  ASSERT_EQ(1, simSetJointTargetVelocity(joint3, 1.0f));
+  simStartSimulation();
+  float previous = 0, position = 0, force = -1;
+  int reachedAt = -1;
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(qhost::stepSimulation());
+    ASSERT_EQ(1, simGetJointPosition(joint2, &position));
+    EXPECT_LE(position - previous, maxVelocity * step + 1e-6f) << i;  // never faster than its limit
+    if (reachedAt < 0 && std::fabs(position - 0.5f) < 1e-5f) reachedAt = i;
+    previous = position;
+    if (i == 1) {
+      ASSERT_EQ(1, simJointGetForce(joint3, &force));
+      EXPECT_NEAR(0.02f, force, 1e-6f);  // the motor pushes at its limit
+    }
+  }
+  EXPECT_GE(reachedAt, 10);
+  EXPECT_LE(reachedAt, 12);
+  ASSERT_EQ(1, simGetJointPosition(joint1, &position));
+  EXPECT_NEAR(-0.4f * 20 * step, position, 1e-5f);
+  ASSERT_EQ(1, simJointGetForce(joint1, &force));
+  EXPECT_NEAR(0.0f, force, 1e-5f);  // constant speed without friction takes no force
+  ASSERT_EQ(1, simGetJointPosition(joint3, &position));
+  EXPECT_GT(position, 0.0f);
+  EXPECT_LT(position, 0.25f * 20 * step);  // a weak motor falls far behind the 1 rad/s asked for
+  ASSERT_EQ(1, simSetJointTargetPosition(joint1, 0.0f));  // back to position control
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(qhost::stepSimulation());
+  ASSERT_EQ(1, simGetJointPosition(joint1, &position));
+  EXPECT_NEAR(0.0f, position, 1e-5f);
+  ASSERT_EQ(1, simJointGetForce(joint1, &force));
+  EXPECT_TRUE(std::isfinite(force));
+}
