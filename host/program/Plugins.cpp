@@ -61,6 +61,14 @@ void Plugins::load(const std::vector<std::string>& paths) {
       std::fprintf(stderr, "quillon-host: cannot load plug-in '%s': %s\n", path.c_str(), dlerror());
       continue;
     }
+    // dlopen hands back the same library for a second path to it; V-REP starts each plug-in once.
+    bool loadedAlready = std::any_of(plugins_.begin(), plugins_.end(),
+                                     [library](const Plugin& p) { return p.library == library; });
+    if (loadedAlready) {
+      std::fprintf(stderr, "quillon-host: plug-in '%s' is loaded already; not started again\n", path.c_str());
+      dlclose(library);
+      continue;
+    }
     StartFunction start = reinterpret_cast<StartFunction>(dlsym(library, "v_repStart"));
     EndFunction endFunction = reinterpret_cast<EndFunction>(dlsym(library, "v_repEnd"));
     MessageFunction messageFunction = reinterpret_cast<MessageFunction>(dlsym(library, "v_repMessage"));

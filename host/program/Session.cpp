@@ -20,6 +20,8 @@ namespace qhost {
 namespace {
 
 const double kIdlePass = 0.002;
+// Bounds a run's step count well inside long long (a tiny time step makes huge counts).
+const double kMostSteps = 1e15;
 
 void say(const std::string& text) { std::fprintf(stderr, "quillon-host: %s\n", text.c_str()); }
 
@@ -197,9 +199,14 @@ bool Session::execute(const std::string& rawLine) {
     } else if (command == "run" && (!parseNumber(argument, seconds) || seconds < 0)) {
       say("'run' needs a number of simulated seconds, not '" + argument + "'");
     } else {
-      if (command == "run") steps = std::llround(seconds / simGetSimulationTimeStep());
-      stepFor(steps);
-      return true;
+      double wanted = command == "run" ? std::round(seconds / simGetSimulationTimeStep()) : 0;
+      if (!(wanted < kMostSteps)) {
+        say("'run' asks for more than " + std::to_string(static_cast<long long>(kMostSteps)) + " steps");
+      } else {
+        if (command == "run") steps = static_cast<long long>(wanted);
+        stepFor(steps);
+        return true;
+      }
     }
   } else if (command == "wait") {
     double seconds = 0;

@@ -91,6 +91,9 @@ class LineReader {
       ssize_t n = read(fd_, chunk, sizeof(chunk));
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
       if (n <= 0) {
+        if (n < 0)
+          std::fprintf(stderr, "quillon-host: cannot read commands: %s; taken as the end of input\n",
+                       std::strerror(errno));
         eof_ = true;
         continue;
       }

@@ -162,11 +162,12 @@ TEST(Program, RefusingPluginIsUnloadedAndNotMessaged) {
 
 TEST(Program, ReportsBadCommandsAndKeepsGoing) {
   qtest::ProcessResult r = runHost(
-      "frobnicate\nstep many\nrun -1\nwait x\ntimestep\nload\nload /nonexistent/scene.json\nstep 1\n");
+      "frobnicate\nstep many\nrun -1\nrun 1e300\nwait x\ntimestep\nload\nload /nonexistent/scene.json\nstep 1\n");
   ASSERT_EQ(0, r.exitCode) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("unknown command 'frobnicate'")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("'step' needs a whole number")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("'run' needs")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("'run' asks for more than")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("'wait' needs")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("'timestep' needs")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("'load' needs a scene file")) << r.err;
@@ -194,6 +195,14 @@ TEST(Program, CommandLineErrors) {
   qtest::ProcessResult missing = qtest::runProcess({hostPath(), "--plugin", "/nonexistent/libv_repExtX.so"}, "", 30);
   EXPECT_EQ(0, missing.exitCode);
   EXPECT_NE(std::string::npos, missing.err.find("cannot load plug-in '/nonexistent/libv_repExtX.so'")) << missing.err;
+  qtest::ProcessResult twice = runHost("", {"--plugin", QHOST_PROBE_PLUGIN});
+  EXPECT_EQ(0, twice.exitCode);
+  EXPECT_EQ(1, qtest::countOf(twice.out, "start version=")) << twice.out;
+  EXPECT_NE(std::string::npos, twice.err.find("is loaded already; not started again")) << twice.err;
+  qtest::TempDir dir;
+  qtest::ProcessResult folder = runHost("", {"--script", dir.path()});
+  EXPECT_EQ(0, folder.exitCode);
+  EXPECT_NE(std::string::npos, folder.err.find("cannot read commands: Is a directory")) << folder.err;
   qtest::ProcessResult help = qtest::runProcess({hostPath(), "--help"}, "", 30);
   EXPECT_EQ(0, help.exitCode);
   EXPECT_NE(std::string::npos, help.out.find("usage: quillon-host")) << help.out;
