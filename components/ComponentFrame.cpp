@@ -1,5 +1,7 @@
 #include "components/ComponentFrame.h"
 
+#include <iostream>
+
 #include "plugin/HostApi.h"
 
 RTC::Time simulationTimeStamp() {
@@ -18,8 +20,31 @@ int readInnerHandle(const coil::Properties& properties, const char* key) {
   return handle;
 }
 
-HostBuffer::~HostBuffer() {
+void HostBuffer::release() {
   if (buffer_ != 0) simReleaseBuffer(buffer_);
+  buffer_ = 0;
+}
+
+bool readActivationResolution(int sensorHandle, const char* label, int resolution[2]) {
+  if (simGetVisionSensorResolution(sensorHandle, resolution) < 0) {
+    std::cout << " -- Resolution Request Failed." << std::endl;
+    return false;
+  }
+  std::cout << " -- " << label << " Resolution Width = " << resolution[0] << std::endl;
+  std::cout << " -- " << label << " Resolution Height= " << resolution[1] << std::endl;
+  return true;
+}
+
+bool resolutionUnchanged(int sensorHandle, int width, int height, bool& reported, const char* changedLine) {
+  int resolution[2] = {0, 0};
+  if (simGetVisionSensorResolution(sensorHandle, resolution) >= 0 && resolution[0] == width &&
+      resolution[1] == height)
+    return true;
+  if (!reported) {
+    reported = true;
+    std::cout << changedLine << std::endl;
+  }
+  return false;
 }
 
 }  // namespace quillon

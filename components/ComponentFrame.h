@@ -53,20 +53,42 @@ RTC::ReturnCode_t guardedCallback(Body body) {
   }
 }
 
-// A buffer the host handed out, released with simReleaseBuffer when the
-// holder goes out of scope (whatever path leaves it).
+// Runs the body of a callback that reports no failure of its own: RTC_OK
+// whatever the body returns or throws.
+template <class Body>
+RTC::ReturnCode_t alwaysOkCallback(Body body) {
+  guardedCallback(body);
+  return RTC::RTC_OK;
+}
+
+// A buffer the host handed out, released with simReleaseBuffer by release()
+// or, at the latest, when the holder goes out of scope (whatever path leaves it).
 class HostBuffer {
  public:
-  explicit HostBuffer(char* buffer) : buffer_(buffer) {}
-  ~HostBuffer();
+  explicit HostBuffer(void* buffer) : buffer_(static_cast<char*>(buffer)) {}
+  ~HostBuffer() { release(); }
   HostBuffer(const HostBuffer&) = delete;
   HostBuffer& operator=(const HostBuffer&) = delete;
   char* get() const { return buffer_; }
   const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(buffer_); }
+  const float* floats() const { return reinterpret_cast<const float*>(buffer_); }
+  // Releases the buffer now, where the order of releases matters.
+  void release();
 
  private:
   char* buffer_;
 };
+
+// The resolution of a vision sensor at activation: the two lines
+// " -- <label> Resolution Width = " and " -- <label> Resolution Height= " with
+// the host's values; on a refusal the line " -- Resolution Request Failed."
+// and false.
+bool readActivationResolution(int sensorHandle, const char* label, int resolution[2]);
+
+// Whether the sensor still has the width x height pixels fixed at activation,
+// so that its buffers fit the sample. The first mismatch since `reported` was
+// cleared prints changedLine once.
+bool resolutionUnchanged(int sensorHandle, int width, int height, bool& reported, const char* changedLine);
 
 // Registers a component type with the manager under its profile table
 // (pairs of key and value closed by an empty key). Nothing escapes.

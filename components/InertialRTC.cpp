@@ -29,7 +29,7 @@ InertialRTC<Kind>::~InertialRTC() {}
 
 template <class Kind>
 RTC::ReturnCode_t InertialRTC<Kind>::onInitialize() {
-  return quillon::guardedCallback([&] {
+  return quillon::alwaysOkCallback([&] {
     this->addOutPort(Kind::portName(), sampleOut);
     this->bindParameter("objectName", objectName, "none");
     std::cout << Kind::initializingText() << this->getProperties().getProperty("conf.default.objectName")
@@ -60,7 +60,7 @@ RTC::ReturnCode_t InertialRTC<Kind>::onDeactivated(RTC::UniqueId) {
 
 template <class Kind>
 RTC::ReturnCode_t InertialRTC<Kind>::onExecute(RTC::UniqueId) {
-  return quillon::guardedCallback([&] {
+  return quillon::alwaysOkCallback([&] {
     if (tubeHandle < 0) return RTC::RTC_OK;
     int size = 0;
     // Released on every way out, after the sample has been written.

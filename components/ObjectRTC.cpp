@@ -17,7 +17,7 @@ ObjectRTC::ObjectRTC(RTC::Manager* manager)
 ObjectRTC::~ObjectRTC() {}
 
 RTC::ReturnCode_t ObjectRTC::onInitialize() {
-  return quillon::guardedCallback([&] {
+  return quillon::alwaysOkCallback([&] {
     addOutPort("pose", poseOut);
     bindParameter("objectName", objectName, "none");
     std::cout << " - Initializing ObjectRTC: " << getProperties().getProperty("conf.default.objectName")
@@ -39,7 +39,7 @@ RTC::ReturnCode_t ObjectRTC::onActivated(RTC::UniqueId) {
 RTC::ReturnCode_t ObjectRTC::onDeactivated(RTC::UniqueId) { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t ObjectRTC::onExecute(RTC::UniqueId) {
-  return quillon::guardedCallback([&] {
+  return quillon::alwaysOkCallback([&] {
     if (objectHandle < 0) return RTC::RTC_OK;
     float position[3];
     float angles[3];

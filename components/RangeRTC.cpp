@@ -33,7 +33,7 @@ RangeRTC::RangeRTC(RTC::Manager* manager)
 RangeRTC::~RangeRTC() {}
 
 RTC::ReturnCode_t RangeRTC::onInitialize() {
-  try {
+  return quillon::alwaysOkCallback([&] {
     // What the component never sets is published as zero.
     range.tm.sec = 0;
     range.tm.nsec = 0;
@@ -54,15 +54,14 @@ RTC::ReturnCode_t RangeRTC::onInitialize() {
               << std::endl;
     tubeHandle = quillon::readInnerHandle(getProperties(), "conf.__innerparam.tubeHandle");
     std::cout << " -- TubeHandle = " << tubeHandle << std::endl;
-  } catch (...) {
-  }
-  return RTC::RTC_OK;
+    return RTC::RTC_OK;
+  });
 }
 
 RTC::ReturnCode_t RangeRTC::onFinalize() { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t RangeRTC::onActivated(RTC::UniqueId) {
-  try {
+  return quillon::guardedCallback([&] {
     std::cout << " - Activating RangeRTC: " << objectName << std::endl;
     std::cout << " -- geometry_offset:" << geometry_offset << std::endl;
     float offset[6];
@@ -85,24 +84,18 @@ RTC::ReturnCode_t RangeRTC::onActivated(RTC::UniqueId) {
     range.config.minAngle = 0.0;
     range.config.maxAngle = 0.0;
     return RTC::RTC_OK;
-  } catch (...) {
-    return RTC::RTC_ERROR;
-  }
+  });
 }
 
 RTC::ReturnCode_t RangeRTC::onDeactivated(RTC::UniqueId) { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t RangeRTC::onExecute(RTC::UniqueId) {
-  if (tubeHandle < 0) {
-    return RTC::RTC_OK;
-  }
-  try {
+  return quillon::alwaysOkCallback([&] {
+    if (tubeHandle < 0) return RTC::RTC_OK;
     int length = 0;
-    char* message = simTubeRead(tubeHandle, &length);
-    if (message == 0) {
-      return RTC::RTC_OK;
-    }
-    quillon::HostBuffer messageBuffer(message);
+    // Released on every way out, after the scan has been written.
+    const quillon::HostBuffer messageBuffer(simTubeRead(tubeHandle, &length));
+    if (messageBuffer.get() == 0) return RTC::RTC_OK;
     const int n = quillon::scanPointCount(length);
     range.tm = simulationTimeStamp();
     // Scans keep their size, so this resizes only when the scanner changes.
@@ -116,9 +109,8 @@ RTC::ReturnCode_t RangeRTC::onExecute(RTC::UniqueId) {
     range.config.maxAngle = angles.maxAngle;
     range.config.angularRes = angles.angularRes;
     rangeOut.write();
-  } catch (...) {
-  }
-  return RTC::RTC_OK;
+    return RTC::RTC_OK;
+  });
 }
 
 void RangeRTCInit(RTC::Manager* manager) { quillon::registerComponentType<RangeRTC>(manager, rangertc_spec); }

@@ -27,7 +27,7 @@ RobotRTC::RobotRTC(RTC::Manager* manager)
 RobotRTC::~RobotRTC() {}
 
 RTC::ReturnCode_t RobotRTC::onInitialize() {
-  return quillon::guardedCallback([&] {
+  return quillon::alwaysOkCallback([&] {
     addInPort("targetForce", targetForceIn);
     addInPort("targetVelocity", targetVelocityIn);
     addInPort("targetPosition", targetPositionIn);
@@ -87,7 +87,7 @@ RTC::ReturnCode_t RobotRTC::onActivated(RTC::UniqueId) {
 }
 
 RTC::ReturnCode_t RobotRTC::onDeactivated(RTC::UniqueId) {
-  return quillon::guardedCallback([&] {
+  return quillon::alwaysOkCallback([&] {
     std::cout << " - Deactivated RobotRTC(" << objectName << ")" << std::endl;
     return RTC::RTC_OK;
   });

@@ -1,6 +1,8 @@
 // ObjectRTC: the world pose of one object per execution.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/components/ComponentHarness.h"
 
 namespace {
@@ -73,6 +75,37 @@ TEST_F(ObjectComponent, PublishesNothingTheHostDidNotGive) {
   ASSERT_EQ(1u, samples.size());
   EXPECT_EQ(4.0, samples[0].data.position.x);
   EXPECT_EQ(static_cast<double>(0.3f), samples[0].data.orientation.y);
+}
+
+// objectName is informational: a new value shows in the next activating line
+// while the component goes on reading the object whose handle it was given.
+TEST_F(ObjectComponent, ANewObjectNameChangesOnlyTheNextActivatingLine) {
+  host().positions[8] = {9.0f, 9.0f, 9.0f};
+  host().orientations[8] = {0.0f, 0.0f, 0.0f};
+  activate();
+  coil::Properties values("default");
+  values.setProperty("objectName", "other");
+  RTC::ConfigAdmin& config = component.rtc()->getConfigService();
+  ASSERT_TRUE(config.setConfigurationSetValues(values));
+  ASSERT_TRUE(config.activateConfigurationSet("default"));
+  ctest::CapturedOutput output;
+  // The middleware applies the change after this execution.
+  component.tick();
+  component.tick();
+  EXPECT_EQ("", output.text());
+  component.deactivate();
+  component.activate();
+  component.tick();
+  component.tick();
+  EXPECT_EQ(" - Activating ObjectRTC: other\n", output.text());
+  const std::vector<RTC::TimedPose3D> samples = probe.take();
+  ASSERT_EQ(3u, samples.size());
+  for (const RTC::TimedPose3D& s : samples) EXPECT_EQ(1.0, s.data.position.x);
+  for (const auto& call : host().calls) {
+    if (call.first != "simGetSimulationTime") {
+      EXPECT_EQ(7, call.second) << call.first;
+    }
+  }
 }
 
 }  // namespace
