@@ -167,6 +167,8 @@ RTC::Geometry3D geometry() {
 
 TEST(DataTypes, CdrSizes) {
   RTC::TimedPose3D pose;
+  pose.tm.sec = pose.tm.nsec = 0;
+  pose.data = geometry().pose;
   EXPECT_EQ(cdrSize(pose), 56u);
   RTC::TimedAcceleration3D acc;
   EXPECT_EQ(cdrSize(acc), 32u);

@@ -1,5 +1,6 @@
 #include "Recorder.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -8,7 +9,8 @@ namespace mwtest {
 namespace {
 std::mutex deletedMutex;
 std::set<std::string> deleted;
-void (*eventPrinter)(const std::string&) = nullptr;
+// Set while EC threads of other components run.
+std::atomic<void (*)(const std::string&)> eventPrinter{nullptr};
 
 const char* recorderSpec[] = {"implementation_id", "Recorder",
                               "type_name", "Recorder",
@@ -37,7 +39,8 @@ void Recorder::record(const std::string& event, RTC::UniqueId id) {
     std::lock_guard<std::mutex> guard(mutex_);
     events_.push_back(text);
   }
-  if (eventPrinter != nullptr) eventPrinter(std::string(getInstanceName()) + " " + text);
+  void (*printer)(const std::string&) = eventPrinter;
+  if (printer != nullptr) printer(std::string(getInstanceName()) + " " + text);
 }
 
 std::vector<std::string> Recorder::events() {

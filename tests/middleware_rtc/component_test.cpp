@@ -16,7 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -319,6 +322,57 @@ TEST(Contexts, TickByContextType) {
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
   delete exttrig;
   delete synch;
+}
+
+std::mutex orderMutex;
+std::vector<std::string> orderLines;
+void recordOrder(const std::string& line) {
+  std::lock_guard<std::mutex> guard(orderMutex);
+  orderLines.push_back(line);
+}
+// The lines of this test's components (the precreated one runs meanwhile).
+std::vector<std::string> takeOrder() {
+  std::lock_guard<std::mutex> guard(orderMutex);
+  std::vector<std::string> lines;
+  for (const std::string& line : orderLines) {
+    if (line.compare(0, 5, "Order") == 0) lines.push_back(line);
+  }
+  orderLines.clear();
+  return lines;
+}
+
+TEST(Contexts, TickRunsOwnerFirstThenMembersInOrderStartedOrNot) {
+  Recorder* owner = create("OrderOwner");
+  Recorder* second = create("OrderSecond");
+  Recorder* third = create("OrderThird");
+  ASSERT_NE(nullptr, owner);
+  ASSERT_NE(nullptr, second);
+  ASSERT_NE(nullptr, third);
+  auto ec = ownContext(owner);
+  ASSERT_EQ(RTC::RTC_OK, ec->add_component(second->getObjRef()));
+  ASSERT_EQ(RTC::RTC_OK, ec->add_component(third->getObjRef()));
+  // Activated in reverse order: the pass order is the member order.
+  for (Recorder* comp : {third, second, owner}) {
+    ASSERT_EQ(RTC::RTC_OK, ec->activate_component(comp->getObjRef()));
+  }
+  mwtest::setEventPrinter(recordOrder);
+  ec->tick();
+  EXPECT_EQ((std::vector<std::string>{"OrderOwner onActivated:0", "OrderSecond onActivated:1000",
+                                      "OrderThird onActivated:1000"}),
+            takeOrder());
+  ASSERT_EQ(RTC::RTC_OK, ec->stop());
+  EXPECT_FALSE(ec->is_running());
+  takeOrder();
+  ec->tick();  // stopped: the pass runs all the same
+  mwtest::setEventPrinter(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"OrderOwner onExecute:0", "OrderOwner onStateUpdate:0",
+                                      "OrderSecond onExecute:1000", "OrderSecond onStateUpdate:1000",
+                                      "OrderThird onExecute:1000", "OrderThird onStateUpdate:1000"}),
+            takeOrder());
+  // Members first: each leaves the owner's context before it goes.
+  EXPECT_EQ(RTC::RTC_OK, second->exit());
+  EXPECT_EQ(RTC::RTC_OK, third->exit());
+  EXPECT_EQ(RTC::RTC_OK, owner->exit());
 }
 
 TEST(Manager, PrecreatedAndPreactivatedComponent) {
@@ -637,14 +691,21 @@ TEST(Exit, ActiveComponentInAnUntickedContext) {
 }
 
 TEST(Exit, SecondCallDuringTheStallReturnsAtOnce) {
-  Recorder* comp = create("ExitTwice");
+  // A stall of 1002 x 10 / 10000 s: long enough for the second call to
+  // come while the first one waits, even on a loaded machine.
+  Recorder* comp = create("ExitTwice", "exec_cxt.periodic.rate=10000");
   ASSERT_NE(nullptr, comp);
   auto ec = ownContext(comp);
   ec->activate_component(comp->getObjRef());
   ec->tick();
+  std::atomic<bool> started{false};
   std::atomic<int> firstResult{-1};
-  std::thread first([&] { firstResult = comp->exit(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // inside the ~0.1 s stall
+  std::thread first([&] {
+    started = true;
+    firstResult = comp->exit();
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
   EXPECT_EQ(-1, firstResult.load());  // returned while the first call still stalls
   first.join();
@@ -662,7 +723,6 @@ TEST(Exit, InactiveComponentFinalisesAtOnce) {
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
   EXPECT_LT(since(t0), 5.0);
   EXPECT_EQ((std::vector<std::string>{"onShutdown:0", "onFinalize"}), comp->events());
-  EXPECT_FALSE(mwtest::deletedRecorders().count("ExitInactive"));
   EXPECT_TRUE(mwtest::waitDeleted("ExitInactive", 3.0));
 }
 

@@ -188,7 +188,9 @@ namespace RTC
     RTObject_impl(const RTObject_impl&);
     RTObject_impl& operator=(const RTObject_impl&);
     void construct();
-    bool findPortName(const char* name);
+    std::vector<std::string> remotePortNames();
+    // Callers hold m_mutex.
+    bool findPortName(const std::string& name, const std::vector<std::string>& remote_names);
 
     PortableServer::ObjectId_var m_oid;
     bool m_servantActive;

@@ -9,6 +9,7 @@
 #include <rtm/OutPortBase.h>
 #include <rtm/SdoConfiguration.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -695,31 +696,48 @@ namespace RTC
   //--------------------------------------------------------------------------
   // Ports
 
-  bool RTObject_impl::findPortName(const char* name)
+  std::vector<std::string> RTObject_impl::remotePortNames()
   {
-    for (PortBase* port : m_ports)
-      {
-        if (std::string(port->getName()) == name) { return true; }
-      }
-    for (PortService_ptr remote : m_remotePorts)
+    std::vector<PortService_var> remotes;
+    {
+      std::lock_guard<std::recursive_mutex> guard(m_mutex);
+      for (PortService_ptr remote : m_remotePorts)
+        {
+          remotes.push_back(::RTC::PortService::_duplicate(remote));
+        }
+    }
+    std::vector<std::string> names;
+    for (const PortService_var& remote : remotes)
       {
         try
           {
             PortProfile_var pp(remote->get_port_profile());
-            if (std::string(pp->name.in()) == name) { return true; }
+            names.push_back(pp->name.in());
           }
         catch (...)
           {
           }
       }
-    return false;
+    return names;
+  }
+
+  bool RTObject_impl::findPortName(const std::string& name,
+                                   const std::vector<std::string>& remote_names)
+  {
+    for (PortBase* port : m_ports)
+      {
+        if (name == port->getName()) { return true; }
+      }
+    return std::find(remote_names.begin(), remote_names.end(), name) != remote_names.end();
   }
 
   bool RTObject_impl::addPort(PortBase& port)
   {
     port.setOwner(m_objref.in(), getInstanceName());
+    // Remote ports are asked before locking: they may call back into us.
+    const std::vector<std::string> remote_names(remotePortNames());
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (findPortName(port.getName())) { return false; }
+    if (findPortName(port.getName(), remote_names)) { return false; }
     m_ports.push_back(&port);
     return true;
   }
@@ -737,8 +755,9 @@ namespace RTC
       {
         return false;
       }
+    const std::vector<std::string> remote_names(remotePortNames());
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (findPortName(name.c_str())) { return false; }
+    if (findPortName(name, remote_names)) { return false; }
     m_remotePorts.push_back(::RTC::PortService::_duplicate(port));
     return true;
   }
@@ -820,22 +839,26 @@ namespace RTC
 
   bool RTObject_impl::removePort(PortService_ptr port)
   {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (std::vector<PortService_ptr>::iterator it(m_remotePorts.begin());
-         it != m_remotePorts.end(); ++it)
-      {
-        if ((*it)->_is_equivalent(port))
-          {
-            CORBA::release(*it);
-            m_remotePorts.erase(it);
-            return true;
-          }
-      }
-    for (PortBase* local : m_ports)
-      {
-        if (local->getPortRef()->_is_equivalent(port)) { return removePort(*local); }
-      }
-    return false;
+    PortBase* found(0);
+    {
+      std::lock_guard<std::recursive_mutex> guard(m_mutex);
+      for (std::vector<PortService_ptr>::iterator it(m_remotePorts.begin());
+           it != m_remotePorts.end(); ++it)
+        {
+          if ((*it)->_is_equivalent(port))
+            {
+              CORBA::release(*it);
+              m_remotePorts.erase(it);
+              return true;
+            }
+        }
+      for (PortBase* local : m_ports)
+        {
+          if (local->getPortRef()->_is_equivalent(port)) { found = local; break; }
+        }
+    }
+    // Disconnecting talks to the peers: not under the lock.
+    return found != 0 && removePort(*found);
   }
 
   bool RTObject_impl::removePort(CorbaPort& port)
