@@ -2,6 +2,7 @@
 
 #include <rtm/OpenHRPExecutionContext.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -28,7 +29,17 @@ void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
 
 const std::chrono::milliseconds endPoll(10);
 
+std::atomic<bool> managerIsRunning(false);
+
 }  // namespace
+
+namespace quillon {
+
+bool managerRunning() { return managerIsRunning.load(); }
+
+void setManagerRunning(bool running) { managerIsRunning = running; }
+
+}  // namespace quillon
 
 void moduleInit(RTC::Manager* manager) {
   RobotRTCInit(manager);
@@ -69,7 +80,9 @@ int ManagerRunner::svc() {
     manager->setModuleInitProc(initProc);
     manager->activateManager();
     manager->runManager(true);
+    quillon::setManagerRunning(true);
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
+    quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() ending.");
     manager->unloadAll();
     // shutdown() already waits for the ORB thread that runManager(true)
@@ -78,8 +91,10 @@ int ManagerRunner::svc() {
     manager->shutdown();
     quillon::printLine(" - ManagerRunner::svc() ends.");
   } catch (const std::exception& e) {
+    quillon::setManagerRunning(false);
     quillon::printLine(std::string(" - ManagerRunner::svc() failed: ") + e.what());
   } catch (...) {
+    quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() failed.");
   }
   return 0;

@@ -15,6 +15,19 @@
 // the one DEDIRED.
 void moduleInit(RTC::Manager* manager);
 
+namespace quillon {
+
+// Whether the plug-in's manager is up and serving: set once the runner's
+// manager runs, cleared when the runner starts shutting it down. Code on the
+// host thread that creates components checks it first, because
+// RTC::Manager::instance() before the runner's init would create a manager
+// there, without the runner's configuration.
+bool managerRunning();
+// Set by the runner; a test that runs a manager of its own sets it too.
+void setManagerRunning(bool running);
+
+}  // namespace quillon
+
 class ManagerRunner : public coil::Task {
  public:
   // initProc is given to the manager as its module initialisation.

@@ -8,6 +8,7 @@
 
 #include "plugin/HostApi.h"
 #include "plugin/Output.h"
+#include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/SpawnArgument.h"
 
@@ -44,8 +45,13 @@ int openTube(const std::string& tubeName, const std::string& name) {
 }
 
 // Creates the component and hands it to the holder under the object's name.
-// A refused creation registers nothing.
+// A refused creation registers nothing. Until the runner's manager runs
+// (a menu choice right after load), the manager is not touched at all.
 int createAndHold(const std::string& argument, const std::string& name) {
+  if (!quillon::managerRunning()) {
+    quillon::printLine(" --- RTC::Manager is not running yet. RTC not created.");
+    return -1;
+  }
   RTC::RTObject_impl* component = nullptr;
   try {
     component = RTC::Manager::instance().createComponent(argument.c_str());

@@ -43,6 +43,7 @@ TEST(ManagerRunner, EndDuringStartUpWaitsForStartUpThenShutsDown) {
   EXPECT_TRUE(sawEndDuringInit);
   EXPECT_TRUE(initFinished);
   EXPECT_TRUE(CORBA::is_nil(RTC::Manager::instance().getPOA()));
+  EXPECT_FALSE(quillon::managerRunning());
   delete runner;
   runner = nullptr;
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),

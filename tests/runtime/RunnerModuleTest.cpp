@@ -1,5 +1,6 @@
 // The runner with the plug-in's own module initialisation: every component
-// type and the tick-driven context type are registered, and one DEDIRED exists.
+// type and the tick-driven context type are registered, one DEDIRED exists,
+// and spawns wait for the manager to run.
 #include "runtime/ManagerRunner.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "runtime/RTCHolder.h"
+#include "runtime/Spawn.h"
 #include "tests/plugin/FakeHostApi.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,14 +30,25 @@ int dediredCount() {
 
 TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   fakehost::install();
+  fakehost::addObject(11, "box", 0);
   qtest::TempDir dir;
   std::string conf = qtest::writeRtcConf(dir, "");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
 
+  // A menu spawn before the runner has its manager up is refused without
+  // touching the manager, which the runner then initialises as it should.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(spawnObject("box", ""), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " -- Spawning Object RTC (objectName = box)\n --- RTC::Manager is not running yet. RTC not created.\n");
+  EXPECT_TRUE(rtcHolder().entries().empty());
+
   ::testing::internal::CaptureStdout();
   ManagerRunner* runner = new ManagerRunner();
   EXPECT_EQ(runner->open(0), 0);
-  for (int i = 0; i < 500 && dediredCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && !quillon::managerRunning(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(quillon::managerRunning());
   ASSERT_EQ(dediredCount(), 1);
 
   RTC::Manager& manager = RTC::Manager::instance();
@@ -50,12 +64,22 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   ASSERT_NE(context, nullptr);
   delete context;
 
+  // Once the manager runs, the same spawn creates and holds its component.
+  EXPECT_EQ(spawnObject("box", ""), 0);
+  EXPECT_EQ(rtcHolder().entries().size(), 1u);
+  rtcHolder().clear();
+
   runner->end();
   delete runner;
+  EXPECT_FALSE(quillon::managerRunning());
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
-            " - Activating ManagerRunner\n - ManagerRunner::svc() starts.\n - ManagerRunner::svc() ending.\n"
-            " - ManagerRunner::svc() ends.\n");
+  const std::string starting = " - Activating ManagerRunner\n - ManagerRunner::svc() starts.\n";
+  const std::string ending = " - ManagerRunner::svc() ending.\n - ManagerRunner::svc() ends.\n";
+  EXPECT_EQ(out.find(starting + " -- Spawning Object RTC (objectName = box)\n"), 0u) << out;
+  EXPECT_NE(out.find(" - Registering RTC(box) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n" + ending),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.size() - out.rfind(ending), ending.size()) << out;
   EXPECT_TRUE(CORBA::is_nil(manager.getPOA()));
 }
 

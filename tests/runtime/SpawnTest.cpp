@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "tests/plugin/FakeHostApi.h"
 #include "tests/runtime/TestManager.h"
@@ -119,6 +120,27 @@ TEST_F(SpawnTest, EveryFailurePrintsItsLineAndCreatesNothing) {
     EXPECT_TRUE(rtcHolder().entries().empty());
     EXPECT_EQ(componentsCreated(), 0u);
   }
+}
+
+TEST_F(SpawnTest, WhileTheManagerIsNotRunningEverySpawnIsRefusedBeforeCreation) {
+  const FailureCase cases[] = {
+      {spawnObject, "box", "", " -- Spawning Object RTC (objectName = box)\n"},
+      {spawnCamera, "cam1", "", " -- Spawning Camera RTC (objectName = cam1)\n"},
+      {spawnRobot, "Arm", "", " -- Spawning RTC (objectName = Arm)\n --- jointNames = j1,j2,j3\n"
+                              " --- jointHandles = 21,23,24\n"},
+      {spawnGyro, "Gyro#1", "", " -- Spawning GyroRTC (objectName = Gyro#1)\n"},
+  };
+  quillon::setManagerRunning(false);
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.lines);
+    int result = 0;
+    EXPECT_EQ(spawn(c.function, c.name, c.argument, result),
+              std::string(c.lines) + " --- RTC::Manager is not running yet. RTC not created.\n");
+    EXPECT_EQ(result, -1);
+  }
+  quillon::setManagerRunning(true);
+  EXPECT_TRUE(rtcHolder().entries().empty());
+  EXPECT_EQ(componentsCreated(), 0u);
 }
 
 TEST_F(SpawnTest, CameraIsCreatedWithItsObjectAndHeld) {

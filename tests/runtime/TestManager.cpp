@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/ManagerRunner.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +24,7 @@ RTC::Manager& manager() {
   theManager = RTC::Manager::init(1, argv);
   theManager->activateManager();
   theManager->runManager(true);
+  quillon::setManagerRunning(true);
   for (const char* type : {"ProbeRTC", "RobotRTC", "RangeRTC", "CameraRTC", "DepthRTC", "AccelerometerRTC",
                            "GyroRTC", "ObjectRTC"})
     probe::registerType(theManager, type);

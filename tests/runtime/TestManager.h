@@ -1,7 +1,8 @@
 #pragma once
 // The one component manager of a runtime test process: ORB on 127.0.0.1,
 // naming off, kept alive without components, probe types registered under
-// "ProbeRTC" and under the names of the plug-in's component types.
+// "ProbeRTC" and under the names of the plug-in's component types. Spawns
+// see it as the running manager.
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
