@@ -183,6 +183,7 @@ int simStartSimulation() {
       h.state = SimulationState::Running;
       return 1;
     case SimulationState::Stopped:
+      h.sceneAtStart = h.scene;  // what was changed while stopped stays, as in V-REP
       h.state = SimulationState::Running;
       h.runStartDue = true;
       h.firstStepDue = true;

@@ -15,7 +15,7 @@ QHOST_API SimulationState simulationState();
 QHOST_API bool takeRunStart();
 // A stop was requested and the run has not ended yet.
 QHOST_API bool stopRequested();
-// Ends the run: scene back to its state at load, time 0, stopped. Message 286 is due.
+// Ends the run: scene back to its state at the run's start, time 0, stopped. Message 286 is due.
 QHOST_API void endRun();
 // One simulation step (joints, sensor models, time); false unless running and no stop is pending.
 QHOST_API bool stepSimulation();

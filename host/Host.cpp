@@ -29,7 +29,7 @@ HostState& host() {
 void installScene(HostState& h, Scene scene) {
   h.models.detach(h.tubes);
   h.scene = std::move(scene);
-  h.initialScene = h.scene;
+  h.sceneAtStart = h.scene;
   h.images.clear();
   ++h.sceneStamp;
   h.models.attach(h.scene, h.tubes);
@@ -64,7 +64,7 @@ void endRun() {
   h.runStartDue = false;
   h.firstStepDue = false;
   h.steps = 0;
-  h.scene = h.initialScene;
+  h.scene = h.sceneAtStart;
   h.images.clear();
   ++h.sceneStamp;
 }

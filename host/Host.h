@@ -20,7 +20,7 @@ struct RenderedImage {
 
 struct HostState {
   Scene scene;
-  Scene initialScene;  // restored when a run ends
+  Scene sceneAtStart;  // the scene as a run found it, restored when the run ends
   Tubes tubes;
   SensorModels models;
   Menu menu;

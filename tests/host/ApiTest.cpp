@@ -225,9 +225,14 @@ TEST_F(Api, JointsFollowTargetsAndMoveTheirChildren) {
   simStopSimulation();
   qhost::endRun();
   simGetJointPosition(joint, &v);
-  EXPECT_EQ(0.0f, v);  // the scene is back as loaded
+  EXPECT_EQ(0.0f, v);  // the scene is back as the run found it
   simGetObjectPosition(tip, -1, p);
   EXPECT_NEAR(1, p[1], 1e-6);
+  // The target and force given while stopped were part of that scene; the run's own changes are gone.
+  simStartSimulation();
+  steps(10);
+  simGetJointPosition(joint, &v);
+  EXPECT_NEAR(0.5, v, 1e-5);
 }
 
 TEST_F(Api, VisionSensorImagesAndDepth) {
