@@ -40,6 +40,22 @@ class PortConnection : public ::testing::Test {
   PortsTestComponent* b = nullptr;
 };
 
+// The sample held by the port profile's dataport.data_value; false unless it
+// is a TimedDoubleSeq with its full struct TypeCode.
+bool dataValue(RTC::PortService_ptr port, RTC::TimedDoubleSeq& value)
+{
+  RTC::PortProfile_var profile = port->get_port_profile();
+  for (CORBA::ULong i = 0; i < profile->properties.length(); ++i) {
+    const RTC::TimedDoubleSeq* kept = nullptr;
+    if (std::string(profile->properties[i].name) == "dataport.data_value" &&
+        (profile->properties[i].value >>= kept)) {
+      value = *kept;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> propertyNames(const SDOPackage::NVList& list)
 {
   std::vector<std::string> names;
@@ -83,14 +99,17 @@ TEST_F(PortConnection, WithoutConnectionWriteFailsButKeepsTheValueAndReadLeavesT
 {
   RTC::TimedDoubleSeq sample = qtest::makeSample(7);
   EXPECT_FALSE(a->out.write(sample));
-  RTC::PortProfile_var out = a->out.getPortRef()->get_port_profile();
-  const RTC::TimedDoubleSeq* kept = nullptr;
-  for (CORBA::ULong i = 0; i < out->properties.length(); ++i) {
-    if (std::string(out->properties[i].name) == "dataport.data_value") out->properties[i].value >>= kept;
-  }
-  ASSERT_NE(nullptr, kept);
-  EXPECT_EQ(1007u, kept->tm.sec);
-  EXPECT_EQ(7.0, kept->data[0]);
+  RTC::TimedDoubleSeq kept;
+  ASSERT_TRUE(dataValue(a->out.getPortRef(), kept));
+  EXPECT_EQ(1007u, kept.tm.sec);
+  ASSERT_EQ(2u, kept.data.length());
+  EXPECT_EQ(7.0, kept.data[0]);
+  EXPECT_EQ(-3.5, kept.data[1]);
+  // Each write replaces it.
+  sample = qtest::makeSample(8);
+  EXPECT_FALSE(a->out.write(sample));
+  ASSERT_TRUE(dataValue(a->out.getPortRef(), kept));
+  EXPECT_EQ(1008u, kept.tm.sec);
 
   b->inValue = qtest::makeSample(3);
   EXPECT_FALSE(b->in.isNew());
@@ -422,10 +441,16 @@ TEST_F(PortConnection, CallbacksAndStreamOperators)
   EXPECT_EQ(1102u, got.tm.sec);
   EXPECT_EQ(-2.0, got.data[0]);
 
+  // The bound variable through the type-independent base, as writeAll
+  // sends it; the profile keeps the sample as written, before conversion.
   a->outValue = qtest::makeSample(3);
-  EXPECT_TRUE(a->out.write());
+  RTC::OutPortBase& base = a->out;
+  EXPECT_TRUE(base.write());
   EXPECT_TRUE(b->in.read());
   EXPECT_EQ(1103u, b->inValue.tm.sec);
+  RTC::TimedDoubleSeq kept;
+  ASSERT_TRUE(dataValue(a->out.getPortRef(), kept));
+  EXPECT_EQ(1003u, kept.tm.sec);
   b->in.setOnRead(nullptr);
   b->in.setOnReadConvert(nullptr);
   a->out.setOnWrite(nullptr);

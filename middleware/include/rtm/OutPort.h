@@ -7,6 +7,7 @@
 #include <rtm/PortCallback.h>
 #include <rtm/DataTypeInfo.h>
 #include <rtm/CdrBuffer.h>
+#include <rtm/PortUtil.h>
 
 #include <sys/time.h>
 
@@ -18,7 +19,7 @@ namespace RTC
   public:
     OutPort(const char* name, DataType& value)
       : OutPortBase(name, ::quillon::repositoryId<DataType>().c_str()),
-        m_value(value), m_onWrite(0), m_onWriteConvert(0)
+        m_value(value), m_onWrite(0), m_onWriteConvert(0), m_written(false)
     {
       addProperty("dataport.data_value", value);
     }
@@ -26,26 +27,27 @@ namespace RTC
 
     // Keeps value as the port's dataport.data_value and sends it on every
     // connection; false without connections or when any connection failed.
+    // The sample is kept only in its marshalled form, in a buffer reused
+    // from write to write: the profile's Any is built when a profile is
+    // asked for, so a write allocates nothing once the buffers are sized.
     virtual bool write(DataType& value)
     {
       if (m_onWrite != 0)
         {
           (*m_onWrite)(value);
         }
-      updateProperty("dataport.data_value", value);
       std::lock_guard<std::mutex> guard(m_writeMutex);
+      ::quillon::cdrMarshal(value, m_lastValue);
+      m_written = true;
       if (m_onWriteConvert != 0)
         {
-          ::quillon::cdrMarshal((*m_onWriteConvert)(value), m_cdr);
+          ::quillon::cdrMarshal((*m_onWriteConvert)(value), m_converted);
+          return writeCdr(m_converted);
         }
-      else
-        {
-          ::quillon::cdrMarshal(value, m_cdr);
-        }
-      return writeCdr();
+      return writeCdr(m_lastValue);
     }
 
-    bool write() { return write(m_value); }
+    virtual bool write() { return write(m_value); }
 
     bool operator<<(DataType& value) { return write(value); }
 
@@ -55,10 +57,34 @@ namespace RTC
       m_onWriteConvert = on_wconvert;
     }
 
+  protected:
+    virtual void completeProfile(PortProfile& profile) const
+    {
+      DataType last;
+      {
+        std::lock_guard<std::mutex> guard(m_writeMutex);
+        if (!m_written
+            || !::quillon::cdrUnmarshal(last,
+                                        static_cast<const CORBA::Octet*>(m_lastValue.bufPtr()),
+                                        m_lastValue.bufSize()))
+          {
+            return;
+          }
+      }
+      CORBA::Long index(::quillon::findName(profile.properties, "dataport.data_value"));
+      if (index >= 0)
+        {
+          profile.properties[index].value <<= last;
+        }
+    }
+
   private:
     DataType& m_value;
     OnWrite<DataType>* m_onWrite;
     OnWriteConvert<DataType>* m_onWriteConvert;
+    cdrMemoryStream m_lastValue;     // the last sample written, as given
+    cdrMemoryStream m_converted;     // the same after OnWriteConvert
+    bool m_written;
   };
 }
 

@@ -24,6 +24,9 @@ namespace RTC
     OutPortBase(const char* name, const char* data_type);
     virtual ~OutPortBase();
 
+    // Sends the sample bound to the typed port (RTObject_impl::writeAll).
+    virtual bool write() = 0;
+
     // Applies the port's configuration node (port.outport.<name>).
     virtual void init(coil::Properties& prop);
 
@@ -44,13 +47,12 @@ namespace RTC
     virtual ReturnCode_t subscribeInterfaces(const ConnectorProfile& connector_profile);
     virtual void unsubscribeInterfaces(const ConnectorProfile& connector_profile);
 
-    // Hands the sample marshalled in m_cdr to every connector. False if there
-    // is no connector or any connector failed; lost connections are dropped.
-    // Callers hold m_writeMutex.
-    bool writeCdr();
+    // Hands the sample marshalled in payload to every connector. False if
+    // there is no connector or any connector failed; lost connections are
+    // dropped. Callers hold m_writeMutex.
+    bool writeCdr(const cdrMemoryStream& payload);
 
     coil::Properties m_properties;
-    cdrMemoryStream m_cdr;
     mutable std::mutex m_writeMutex;
 
   private:

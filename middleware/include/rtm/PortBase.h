@@ -9,7 +9,6 @@
 #include <rtm/idl/RTCSkel.h>
 #include <coil/Properties.h>
 
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -36,7 +35,9 @@ namespace RTC
     virtual ReturnCode_t notify_disconnect(const char* connector_id);
     virtual ReturnCode_t disconnect_all();
 
-    // Local (non-CORBA) accessors.
+    // Local (non-CORBA) accessors. getProfile() is the stored profile; the
+    // copies of get_port_profile()/getPortProfile() also carry what a
+    // subclass keeps outside it (an OutPort's last written sample).
     const PortProfile& getProfile() const;
     PortProfile* getPortProfile() const;
     void setName(const char* name);
@@ -64,6 +65,10 @@ namespace RTC
     virtual ReturnCode_t subscribeInterfaces(const ConnectorProfile& connector_profile) = 0;
     virtual void unsubscribeInterfaces(const ConnectorProfile& connector_profile) = 0;
 
+    // Fills in a copy of the profile what the port keeps outside m_profile.
+    // Called without m_profileMutex held.
+    virtual void completeProfile(PortProfile& profile) const;
+
     virtual ReturnCode_t connectNext(ConnectorProfile& connector_profile);
     virtual ReturnCode_t disconnectNext(ConnectorProfile& connector_profile);
 
@@ -79,24 +84,6 @@ namespace RTC
     {
       std::lock_guard<std::mutex> guard(m_profileMutex);
       CORBA::ULong len(m_profile.properties.length());
-      m_profile.properties.length(len + 1);
-      m_profile.properties[len].name = CORBA::string_dup(key);
-      m_profile.properties[len].value <<= value;
-    }
-    // Replaces the value of a property, appending it if missing.
-    template <class ValueType>
-    void updateProperty(const char* key, const ValueType& value)
-    {
-      std::lock_guard<std::mutex> guard(m_profileMutex);
-      CORBA::ULong len(m_profile.properties.length());
-      for (CORBA::ULong i(0); i < len; ++i)
-        {
-          if (std::strcmp(m_profile.properties[i].name.in(), key) == 0)
-            {
-              m_profile.properties[i].value <<= value;
-              return;
-            }
-        }
       m_profile.properties.length(len + 1);
       m_profile.properties[len].name = CORBA::string_dup(key);
       m_profile.properties[len].value <<= value;

@@ -265,7 +265,7 @@ namespace RTC
       }
   }
 
-  bool OutPortBase::writeCdr()
+  bool OutPortBase::writeCdr(const cdrMemoryStream& payload)
   {
     {
       std::lock_guard<std::mutex> guard(m_connectorsMutex);
@@ -275,8 +275,8 @@ namespace RTC
       {
         return false;
       }
-    const CORBA::Octet* data(static_cast<const CORBA::Octet*>(m_cdr.bufPtr()));
-    CORBA::ULong size(m_cdr.bufSize());
+    const CORBA::Octet* data(static_cast<const CORBA::Octet*>(payload.bufPtr()));
+    CORBA::ULong size(payload.bufSize());
     bool result(true);
     m_status.resize(m_sending.size());
     m_lost.clear();

@@ -49,8 +49,7 @@ namespace RTC
   PortProfile* PortBase::get_port_profile()
   {
     checkPorts();
-    std::lock_guard<std::mutex> guard(m_profileMutex);
-    return new PortProfile(m_profile);
+    return getPortProfile();
   }
 
   ConnectorProfileList* PortBase::get_connector_profiles()
@@ -200,8 +199,17 @@ namespace RTC
 
   PortProfile* PortBase::getPortProfile() const
   {
-    std::lock_guard<std::mutex> guard(m_profileMutex);
-    return new PortProfile(m_profile);
+    PortProfile_var profile;
+    {
+      std::lock_guard<std::mutex> guard(m_profileMutex);
+      profile = new PortProfile(m_profile);
+    }
+    completeProfile(profile.inout());
+    return profile._retn();
+  }
+
+  void PortBase::completeProfile(PortProfile&) const
+  {
   }
 
   void PortBase::setName(const char* name)
