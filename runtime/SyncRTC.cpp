@@ -8,9 +8,10 @@
 #include <rtm/Manager.h>
 
 #include <exception>
-#include <iostream>
 #include <new>
+#include <sstream>
 
+#include "plugin/Output.h"
 #include "runtime/RTCHolder.h"
 
 namespace quillon {
@@ -40,43 +41,45 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
   try {
     object = naming.resolve(target.path.c_str());
   } catch (const CosNaming::NamingContext::NotFound&) {
-    std::cout << " --- Name resolve failed" << std::endl;
+    quillon::printLine(" --- Name resolve failed");
     return -1;
   }
   if (CORBA::is_nil(object)) {
-    std::cout << " --- resolve failed" << std::endl;
+    quillon::printLine(" --- resolve failed");
     return -1;
   }
 
   RTC::CorbaConsumer<RTC::RTObject> rtc;
   if (!rtc.setObject(object)) {
-    std::cout << " --- resolved object is not an RT component" << std::endl;
+    quillon::printLine(" --- resolved object is not an RT component");
     return -1;
   }
 
   RTC::ExecutionContextList_var contexts = rtc->get_owned_contexts();
   if (contexts->length() == 0 || CORBA::is_nil(contexts[0])) {
-    std::cout << " --- RTC owns no ExecutionContext" << std::endl;
+    quillon::printLine(" --- RTC owns no ExecutionContext");
     return -1;
   }
   CORBA::Double rate = contexts[0]->get_rate();
-  std::cout << " --- EC[0]'s rate = " << rate << std::endl;
+  std::ostringstream rateLine;
+  rateLine << " --- EC[0]'s rate = " << rate;
+  quillon::printLine(rateLine.str());
 
-  std::cout << " --- Creating SynchExtTriggerEC" << std::endl;
+  quillon::printLine(" --- Creating SynchExtTriggerEC");
   RTC::ExecutionContextBase* context = manager.createContext("SynchExtTriggerEC");
   if (context == nullptr) {
-    std::cout << " --- createContext failed" << std::endl;
+    quillon::printLine(" --- createContext failed");
     return -1;
   }
   context->set_rate(rate);
 
-  std::cout << " --- Add Component to ExecutionContext." << std::endl;
+  quillon::printLine(" --- Add Component to ExecutionContext.");
   if (context->add_component(rtc._ptr()) != RTC::RTC_OK) {
-    std::cout << " --- addComponent failed." << std::endl;
+    quillon::printLine(" --- addComponent failed.");
     return -1;
   }
 
-  std::cout << " --- Starting ExecutionContext." << std::endl;
+  quillon::printLine(" --- Starting ExecutionContext.");
   context->start();
 
   rtcHolder().add(rtc._ptr(), text, context);
@@ -86,23 +89,25 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
 }  // namespace
 
 int syncRTC(const std::string& text) {
-  std::cout << " -- syncRTC to " << text << std::endl;
-  quillon::SyncTarget target = quillon::splitSyncTarget(text);
-  std::cout << " --- NameServer : " << target.nameServer << std::endl;
-  std::cout << " --- RTC        : " << target.path << std::endl;
   // The name server or the component may be unreachable, the name ill-formed
   // or the component gone: every such failure ends the request as a failure.
   try {
+    quillon::printLine(" -- syncRTC to " + text);
+    quillon::SyncTarget target = quillon::splitSyncTarget(text);
+    quillon::printLine(" --- NameServer : " + target.nameServer);
+    quillon::printLine(" --- RTC        : " + target.path);
     return synchronize(text, target);
   } catch (const CORBA::SystemException& e) {
-    std::cout << " --- syncRTC failed: CORBA::" << e._name() << std::endl;
+    quillon::printLine(std::string(" --- syncRTC failed: CORBA::") + e._name());
   } catch (const CORBA::Exception& e) {
-    std::cout << " --- syncRTC failed: " << e._name() << std::endl;
+    quillon::printLine(std::string(" --- syncRTC failed: ") + e._name());
   } catch (const std::bad_alloc&) {
     // The naming client reports an unreachable name server this way.
-    std::cout << " --- syncRTC failed: name server not reachable" << std::endl;
+    quillon::printLine(" --- syncRTC failed: name server not reachable");
   } catch (const std::exception& e) {
-    std::cout << " --- syncRTC failed: " << e.what() << std::endl;
+    quillon::printLine(std::string(" --- syncRTC failed: ") + e.what());
+  } catch (...) {
+    quillon::printLine(" --- syncRTC failed.");
   }
   return -1;
 }

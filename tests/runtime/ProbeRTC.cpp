@@ -58,6 +58,11 @@ RTC::ExecutionContext_ptr ProbeRTC::get_context(RTC::UniqueId exec_handle) {
   return RTC::DataFlowComponentBase::get_context(exec_handle);
 }
 
+RTC::UniqueId ProbeRTC::attach_context(RTC::ExecutionContext_ptr exec_context) {
+  if (flag("test.refuseAttach")) throw CORBA::BAD_OPERATION();
+  return RTC::DataFlowComponentBase::attach_context(exec_context);
+}
+
 RTC::ReturnCode_t ProbeRTC::onInitialize() {
   note("onInitialize");
   return RTC::RTC_OK;

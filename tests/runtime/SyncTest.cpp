@@ -1,0 +1,154 @@
+// syncRTC against probe components of this process, found through a private
+// naming service.
+#include "runtime/SyncRTC.h"
+
+#include <gtest/gtest.h>
+
+#include <rtm/CorbaNaming.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/RTCHolder.h"
+#include "tests/runtime/ProbeRTC.h"
+#include "tests/runtime/TestManager.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class SyncTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { nameServer.reset(new qtest::NameServer); }
+  static void TearDownTestSuite() { nameServer.reset(); }
+
+  void SetUp() override {
+    testmanager::manager();
+    probe::clearLog();
+  }
+  void TearDown() override { rtcHolder().clear(); }
+
+  // Creates a probe and binds it in the naming service as <id>.rtc; returns
+  // the syncRTC text that names it.
+  std::string bindProbe(const std::string& id, const std::string& extra, RTC::RTObject_impl*& impl) {
+    impl = testmanager::createProbe(extra);
+    EXPECT_NE(impl, nullptr);
+    RTC::CorbaNaming naming(testmanager::manager().getORB(), nameServer->address().c_str());
+    naming.rebindByString((id + ".rtc").c_str(), impl->getObjRef());
+    return nameServer->address() + "/" + id + ".rtc";
+  }
+
+  std::string sync(const std::string& text, int& result) {
+    ::testing::internal::CaptureStdout();
+    result = syncRTC(text);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  static std::string header(const std::string& text, const std::string& server, const std::string& path) {
+    return " -- syncRTC to " + text + "\n --- NameServer : " + server + "\n --- RTC        : " + path + "\n";
+  }
+
+  static std::unique_ptr<qtest::NameServer> nameServer;
+};
+
+std::unique_ptr<qtest::NameServer> SyncTest::nameServer;
+
+TEST(SyncTarget, SplitsAtTheFirstSlashAndEndsThePathAtTheLineEnd) {
+  struct Case {
+    const char* text;
+    const char* server;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:2809/a.host_cxt/Comp0.rtc", "127.0.0.1:2809", "a.host_cxt/Comp0.rtc"},
+      {"localhost", "localhost", ""},
+      {"localhost/", "localhost", ""},
+      {"h:1/X.rtc\n", "h:1", "X.rtc"},
+      {"h:1/X.rtc\r\nmore", "h:1", "X.rtc"},
+      {"/X.rtc", "", "X.rtc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    quillon::SyncTarget target = quillon::splitSyncTarget(c.text);
+    EXPECT_EQ(target.nameServer, c.server);
+    EXPECT_EQ(target.path, c.path);
+  }
+}
+
+TEST_F(SyncTest, A10HzComponentIsTickedAtEverySecondStepOf50ms) {
+  RTC::RTObject_impl* impl = nullptr;
+  const std::string text = bindProbe("ten", "exec_cxt.periodic.rate=10", impl);
+  const std::string instance = impl->getInstanceName();
+  int result = -1;
+  EXPECT_EQ(sync(text, result), header(text, nameServer->address(), "ten.rtc") +
+                                    " --- EC[0]'s rate = 10\n --- Creating SynchExtTriggerEC\n"
+                                    " --- Add Component to ExecutionContext.\n --- Starting ExecutionContext.\n"
+                                    " - Registering RTC(" + text + ") in RTCHolder\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(rtcHolder().synchronizingNames(), std::vector<std::string>{text});
+  ASSERT_EQ(rtcHolder().entries().size(), 1u);
+  EXPECT_FALSE(rtcHolder().entries()[0].ownContext);
+  EXPECT_EQ(rtcHolder().entries()[0].period, 0.1f);
+
+  ::testing::internal::CaptureStdout();
+  rtcHolder().startAll();
+  std::vector<size_t> callbacks;
+  for (int step = 0; step < 4; ++step) {
+    rtcHolder().stepAll(0.05f);
+    callbacks.push_back(probe::logOf(instance).size());
+  }
+  ::testing::internal::GetCapturedStdout();
+  // Ticked at steps 2 and 4 only: activation, then one execution.
+  EXPECT_EQ(callbacks, (std::vector<size_t>{1, 2, 2, 3}));
+  EXPECT_EQ(probe::logOf(instance), (std::vector<std::string>{"onInitialize", "onActivated", "onExecute"}));
+
+  // A second sync of the same text makes a context the holder refuses.
+  EXPECT_EQ(sync(text, result).find(" - Registering RTC("), std::string::npos);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(rtcHolder().entries().size(), 1u);
+  EXPECT_EQ(rtcHolder().kill(text), 0);
+}
+
+struct FailureCase {
+  const char* suffix;  // after the name server's address
+  const char* lines;   // after the three header lines
+};
+
+TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
+  RTC::RTObject_impl* refusing = nullptr;
+  bindProbe("refusing", "test.refuseAttach=1", refusing);
+  // Bound to an object that is no component: the refusing probe's own context.
+  RTC::ExecutionContext_var context = refusing->getObjRef()->get_context(0);
+  RTC::CorbaNaming naming(testmanager::manager().getORB(), nameServer->address().c_str());
+  naming.rebindByString("context.rtc", context.in());
+
+  const FailureCase cases[] = {
+      {"/nobody.rtc", " --- Name resolve failed\n"},
+      {"/refusing.rtc",
+       " --- EC[0]'s rate = 1000\n --- Creating SynchExtTriggerEC\n --- Add Component to ExecutionContext.\n"
+       " --- addComponent failed.\n"},
+      {"/context.rtc", " --- resolved object is not an RT component\n"},
+      {"", " --- syncRTC failed: InvalidName\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    const std::string text = nameServer->address() + c.suffix;
+    const std::string path = c.suffix[0] == '/' ? c.suffix + 1 : "";
+    int result = 0;
+    EXPECT_EQ(sync(text, result), header(text, nameServer->address(), path) + c.lines);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(rtcHolder().entries().empty());
+  }
+}
+
+TEST_F(SyncTest, ANameServerThatDoesNotAnswerFailsTheRequestOnly) {
+  const std::string server = "127.0.0.1:" + std::to_string(qtest::freePort());
+  const std::string text = server + "/x.rtc";
+  int result = 0;
+  EXPECT_EQ(sync(text, result), header(text, server, "x.rtc") + " --- syncRTC failed: name server not reachable\n");
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(rtcHolder().entries().empty());
+}
+
+}  // namespace
