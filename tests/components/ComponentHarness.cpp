@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "components/AccelerometerRTC.h"
+#include "components/CameraRTC.h"
+#include "components/DepthRTC.h"
 #include "components/GyroRTC.h"
 #include "components/ObjectRTC.h"
+#include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
 #include "plugin/HostApi.h"
 #include "tests/support/TestSupport.h"
@@ -133,8 +136,11 @@ RTC::Manager& manager() {
     m->activateManager();
     m->runManager(true);
     RobotRTCInit(m);
+    RangeRTCInit(m);
+    CameraRTCInit(m);
     AccelerometerRTCInit(m);
     GyroRTCInit(m);
+    DepthRTCInit(m);
     ObjectRTCInit(m);
     environment->started = true;
     return m;

@@ -21,7 +21,7 @@
 namespace ctest {
 
 // The manager, initialised once (loopback ORB, no naming) with every
-// component type of this area registered.
+// component type of this area registered through its <Type>Init.
 RTC::Manager& manager();
 
 // What the fake host knows and what it was asked.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "components/CameraRTC.h"
 #include "tests/components/ComponentHarness.h"
 #include "tests/components/VisionFake.h"
 
@@ -13,16 +12,6 @@ namespace {
 const char* const spawned =
     "CameraRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=cam"
     "&conf.__innerparam.objectName=cam&conf.__innerparam.objectHandle=5&";
-
-struct CameraType {
-  CameraType() {
-    static const bool registered = [] {
-      CameraRTCInit(&ctest::manager());
-      return true;
-    }();
-    (void)registered;
-  }
-};
 
 // A sensor whose pixel (row i, column j) has red i/10, green j/10, blue 1.
 vtest::Sensor sensor(int width, int height) {
@@ -55,28 +44,12 @@ class CameraComponent : public ::testing::Test {
     host().calls.clear();
   }
 
-  CameraType type;
   ctest::FakeHostScope fakeHost;
   vtest::VisionHostScope vision;
   ctest::CapturedOutput output;
   ctest::Driven component;
   ctest::Probe<RTC::CameraImage> probe;
 };
-
-TEST_F(CameraComponent, IsMadeWithItsProfileAndNamesItsObject) {
-  ASSERT_TRUE(component.created());
-  coil::Properties& p = component.rtc()->getProperties();
-  const char* rows[][2] = {{"implementation_id", "CameraRTC"}, {"type_name", "CameraRTC"},
-                           {"description", "Simulator Robot RTC"}, {"version", "1.0.0"},
-                           {"vendor", "Telvaro"}, {"category", "Simulator"},
-                           {"activity_type", "PERIODIC"}, {"kind", "DataFlowComponent"},
-                           {"max_instance", "1"}, {"language", "C++"},
-                           {"lang_type", "compile"}, {"conf.default.objectName", "cam"},
-                           {"conf.__widget__.objectName", "text"}};
-  for (const auto& row : rows) EXPECT_EQ(row[1], p.getProperty(row[0])) << row[0];
-  EXPECT_EQ(" - Initializing Camera: cam\n", output.text());
-  EXPECT_TRUE(host().calls.empty());
-}
 
 TEST_F(CameraComponent, ActivationFixesTheGeometryFromTheSensorResolution) {
   host().sensors[5] = sensor(256, 128);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "components/DepthRTC.h"
 #include "tests/components/ComponentHarness.h"
 #include "tests/components/VisionFake.h"
 
@@ -14,16 +13,6 @@ namespace {
 const std::string spawnedPrefix =
     "DepthRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=kinect"
     "&conf.__innerparam.objectName=kinect&conf.__innerparam.objectHandle=8&";
-
-struct DepthType {
-  DepthType() {
-    static const bool registered = [] {
-      DepthRTCInit(&ctest::manager());
-      return true;
-    }();
-    (void)registered;
-  }
-};
 
 // A sensor whose pixel k has depth 0.1 + 0.1 k and red 1, green 0.5, blue k/10.
 vtest::Sensor sensor(int width, int height) {
@@ -60,29 +49,12 @@ class DepthComponent : public ::testing::Test {
     return samples.empty() ? RTC::PointCloud() : samples.back();
   }
 
-  DepthType type;
   ctest::FakeHostScope fakeHost;
   vtest::VisionHostScope vision;
   ctest::CapturedOutput output;
   ctest::Driven component;
   ctest::Probe<RTC::PointCloud> probe;
 };
-
-TEST_F(DepthComponent, IsMadeWithItsProfileAndNamesItsObject) {
-  ASSERT_TRUE(component.created());
-  coil::Properties& p = component.rtc()->getProperties();
-  const char* rows[][2] = {{"implementation_id", "DepthRTC"}, {"type_name", "DepthRTC"},
-                           {"description", "Simulator Robot RTC"}, {"version", "1.0.0"},
-                           {"vendor", "Telvaro"}, {"category", "Simulator"},
-                           {"activity_type", "PERIODIC"}, {"kind", "DataFlowComponent"},
-                           {"max_instance", "1"}, {"language", "C++"},
-                           {"lang_type", "compile"}, {"conf.default.objectName", "kinect"},
-                           {"conf.default.angularResolution", "0.9948"},
-                           {"conf.__widget__.objectName", "text"}};
-  for (const auto& row : rows) EXPECT_EQ(row[1], p.getProperty(row[0])) << row[0];
-  EXPECT_EQ(" - Initializing Depth: kinect\n", output.text());
-  EXPECT_TRUE(host().calls.empty());
-}
 
 TEST_F(DepthComponent, PlacesEveryPixelAlongItsRayWithTheDefaultResolution) {
   host().sensors[8] = sensor(4, 2);

@@ -1,8 +1,11 @@
-// The frame every simulator-bound component shares, seen through ObjectRTC,
-// AccelerometerRTC, GyroRTC and RobotRTC created by the manager.
+// The frame every simulator-bound component shares, seen through the
+// component types created by the manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "components/ComponentFrame.h"
 #include "tests/components/ComponentHarness.h"
@@ -13,41 +16,102 @@ const std::string context = "?exec_cxt.periodic.type=SynchExtTriggerEC";
 
 TEST(ComponentFrame, ProfileTablesGiveTheCommonRowsAndTheTypesOwn) {
   ctest::FakeHostScope fakeHost;
-  const char* types[] = {"ObjectRTC", "AccelerometerRTC", "GyroRTC", "RobotRTC"};
-  for (const char* type : types) {
-    ctest::Driven component(type + context);
-    ASSERT_TRUE(component.created()) << type;
-    const coil::Properties& p = component.rtc()->getProperties();
-    EXPECT_EQ(type, p.getProperty("implementation_id"));
-    EXPECT_EQ(type, p.getProperty("type_name"));
-    EXPECT_EQ("Simulator Robot RTC", p.getProperty("description"));
-    EXPECT_EQ("1.0.0", p.getProperty("version"));
-    EXPECT_EQ("Telvaro", p.getProperty("vendor"));
-    EXPECT_EQ("Simulator", p.getProperty("category"));
-    EXPECT_EQ("PERIODIC", p.getProperty("activity_type"));
-    EXPECT_EQ("DataFlowComponent", p.getProperty("kind"));
-    EXPECT_EQ("1", p.getProperty("max_instance"));
-    EXPECT_EQ("C++", p.getProperty("language"));
-    EXPECT_EQ("compile", p.getProperty("lang_type"));
-    EXPECT_EQ("none", p.getProperty("conf.default.objectName"));
-    EXPECT_EQ("text", p.getProperty("conf.__widget__.objectName"));
-    const bool robot = std::string(type) == "RobotRTC";
-    EXPECT_EQ(robot ? "[]" : "", p.getProperty("conf.default.activeJointNames")) << type;
-    EXPECT_EQ(robot ? "text" : "", p.getProperty("conf.__widget__.activeJointNames")) << type;
+  const char* common[][2] = {{"description", "Simulator Robot RTC"}, {"version", "1.0.0"},
+                             {"vendor", "Telvaro"}, {"category", "Simulator"},
+                             {"activity_type", "PERIODIC"}, {"kind", "DataFlowComponent"},
+                             {"max_instance", "1"}, {"language", "C++"},
+                             {"lang_type", "compile"}, {"conf.default.objectName", "none"},
+                             {"conf.__widget__.objectName", "text"}};
+  struct Type {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> defaults;  // further conf.default. rows
+    std::vector<std::string> widgets;                           // further conf.__widget__. rows
+  };
+  const Type types[] = {
+      {"ObjectRTC", {}, {}},
+      {"AccelerometerRTC", {}, {}},
+      {"GyroRTC", {}, {}},
+      {"CameraRTC", {}, {}},
+      {"DepthRTC", {{"angularResolution", "0.9948"}}, {}},
+      {"RangeRTC", {{"geometry_offset", "0,0,0,0,0,0"}, {"maxRange", "30.0"}, {"minRange", "0.3"}}, {}},
+      {"RobotRTC", {{"activeJointNames", "[]"}}, {"activeJointNames"}},
+  };
+  for (const Type& type : types) {
+    ctest::CapturedOutput quiet;
+    ctest::Driven component(type.name + context);
+    ASSERT_TRUE(component.created()) << type.name;
+    coil::Properties& p = component.rtc()->getProperties();
+    EXPECT_EQ(type.name, p.getProperty("implementation_id"));
+    EXPECT_EQ(type.name, p.getProperty("type_name"));
+    for (const auto& row : common) EXPECT_EQ(row[1], p.getProperty(row[0])) << type.name << " " << row[0];
+    std::vector<std::string> defaults = {"objectName"};
+    for (const auto& row : type.defaults) {
+      EXPECT_EQ(row.second, p.getProperty("conf.default." + row.first)) << type.name << " " << row.first;
+      defaults.push_back(row.first);
+    }
+    std::vector<std::string> widgets = {"objectName"};
+    for (const std::string& name : type.widgets) {
+      EXPECT_EQ("text", p.getProperty("conf.__widget__." + name)) << type.name << " " << name;
+      widgets.push_back(name);
+    }
+    // No rows beyond these in the two sets.
+    std::vector<std::string> defaultKeys = p.getNode("conf.default").propertyNames();
+    std::vector<std::string> widgetKeys = p.getNode("conf.__widget__").propertyNames();
+    std::sort(defaults.begin(), defaults.end());
+    std::sort(defaultKeys.begin(), defaultKeys.end());
+    std::sort(widgets.begin(), widgets.end());
+    std::sort(widgetKeys.begin(), widgetKeys.end());
+    EXPECT_EQ(defaults, defaultKeys) << type.name;
+    EXPECT_EQ(widgets, widgetKeys) << type.name;
   }
 }
 
-TEST(ComponentFrame, InitialisingAndActivatingLinesNameTheObject) {
+// Each type spawned for cam1 (with the keys its spawn writes) names it in its
+// initialising lines, and making it calls no host function.
+TEST(ComponentFrame, InitialisingLinesNameTheSpawnedObject) {
   ctest::FakeHostScope fakeHost;
-  ctest::CapturedOutput output;
+  const std::string named = "&conf.default.objectName=cam1&conf.__innerparam.objectName=cam1";
+  const std::string tubeFed = named + "&conf.__innerparam.objectHandle=23&conf.__innerparam.tubeHandle=  4"
+                                      "&conf.__innerparam.bufSize=4096&";
+  const std::string objectFed = named + "&conf.__innerparam.objectHandle=23&";
+  struct Case {
+    const char* type;
+    std::string keys;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"ObjectRTC", objectFed, " - Initializing ObjectRTC: cam1\n"},
+      {"CameraRTC", objectFed, " - Initializing Camera: cam1\n"},
+      {"DepthRTC", objectFed, " - Initializing Depth: cam1\n"},
+      {"AccelerometerRTC", tubeFed, " - Initializing AccelerometerRTC: cam1\n -- TubeHandle = 4\n"},
+      {"GyroRTC", tubeFed, " - Initializing GyroRTC: cam1\n -- TubeHandle = 4\n"},
+      {"RangeRTC", tubeFed, " - Initializing RangeRTC: cam1\n -- TubeHandle = 4\n"},
+      {"RobotRTC",
+       "&conf.default.objectName=cam1&conf.default.controlledJointNames=&conf.default.observedJointNames="
+       "&conf.__innerparam.objectName=cam1&conf.__innerparam.objectHandle=23"
+       "&conf.__innerparam.allNames=&conf.__innerparam.allHandles=&",
+       " - Initializing RobotRTC(cam1)\n -- All Joint Names = \n -- All Joint Handles =\n"
+       " -- Initialization Ended.\n"},
+  };
+  for (const Case& c : cases) {
+    ctest::CapturedOutput output;
+    ctest::Driven component(c.type + context + c.keys);
+    ASSERT_TRUE(component.created()) << c.type;
+    EXPECT_EQ(c.lines, output.text());
+  }
+  EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().first;
+}
+
+TEST(ComponentFrame, ActivatingLineNamesTheObject) {
+  ctest::FakeHostScope fakeHost;
   ctest::Driven component("ObjectRTC" + context +
                           "&conf.default.objectName=cam1&conf.__innerparam.objectName=cam1"
                           "&conf.__innerparam.objectHandle=23&");
   ASSERT_TRUE(component.created());
-  EXPECT_EQ(" - Initializing ObjectRTC: cam1\n", output.text());
+  ctest::CapturedOutput output;
   component.activate();
   component.tick();
-  EXPECT_EQ(" - Initializing ObjectRTC: cam1\n - Activating ObjectRTC: cam1\n", output.text());
+  EXPECT_EQ(" - Activating ObjectRTC: cam1\n", output.text());
 }
 
 // A component made by its type name alone has no handle: it initialises and

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "components/RangeRTC.h"
 #include "tests/components/ComponentHarness.h"
 
 namespace {
@@ -14,16 +13,6 @@ const std::string spawnedPrefix =
     "RangeRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=scan"
     "&conf.__innerparam.objectName=scan&conf.__innerparam.objectHandle=11"
     "&conf.__innerparam.tubeHandle=3&conf.__innerparam.bufSize=4096&";
-
-struct RangeType {
-  RangeType() {
-    static const bool registered = [] {
-      RangeRTCInit(&ctest::manager());
-      return true;
-    }();
-    (void)registered;
-  }
-};
 
 // A tube message of (x, y, z) float triples, plus extra bytes.
 std::string message(const std::vector<float>& xyz, std::size_t extraBytes = 0) {
@@ -64,29 +53,11 @@ class RangeComponent : public ::testing::Test {
     return samples.empty() ? RTC::RangeData() : samples.back();
   }
 
-  RangeType type;
   ctest::FakeHostScope fakeHost;
   ctest::CapturedOutput output;
   ctest::Driven component;
   ctest::Probe<RTC::RangeData> probe;
 };
-
-TEST_F(RangeComponent, IsMadeWithItsProfileAndReadsItsTube) {
-  ASSERT_TRUE(component.created());
-  coil::Properties& p = component.rtc()->getProperties();
-  const char* rows[][2] = {{"implementation_id", "RangeRTC"}, {"type_name", "RangeRTC"},
-                           {"description", "Simulator Robot RTC"}, {"version", "1.0.0"},
-                           {"vendor", "Telvaro"}, {"category", "Simulator"},
-                           {"activity_type", "PERIODIC"}, {"kind", "DataFlowComponent"},
-                           {"max_instance", "1"}, {"language", "C++"},
-                           {"lang_type", "compile"}, {"conf.default.objectName", "scan"},
-                           {"conf.default.geometry_offset", "0,0,0,0,0,0"},
-                           {"conf.default.maxRange", "30.0"}, {"conf.default.minRange", "0.3"},
-                           {"conf.__widget__.objectName", "text"}};
-  for (const auto& row : rows) EXPECT_EQ(row[1], p.getProperty(row[0])) << row[0];
-  EXPECT_EQ(" - Initializing RangeRTC: scan\n -- TubeHandle = 3\n", output.text());
-  EXPECT_TRUE(host().calls.empty());
-}
 
 TEST_F(RangeComponent, DefaultActivationPublishesAZeroPoseAndTheRangeLimits) {
   activate();
