@@ -224,6 +224,67 @@ TEST_F(PortConnection, RefusedConnectionsLeaveNoConnector)
   }
 }
 
+// A tool that connects the OutPort alone and hands it the InPort reference.
+TEST_F(PortConnection, InportRefAloneConnectsAndOneThatIsNoObjectIsDroppedAtTheFirstWrite)
+{
+  struct Case { bool objectRef; bool writeOk; };
+  const Case cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objectRef ? "object reference" : "string");
+    RTC::ConnectorProfile prof;
+    prof.name = CORBA::string_dup("ref-only");
+    prof.connector_id = CORBA::string_dup("");
+    prof.ports.length(1);
+    prof.ports[0] = RTC::PortService::_duplicate(a->out.getPortRef());
+    qtest::addProperty(prof, "dataport.interface_type", "corba_cdr");
+    qtest::addProperty(prof, "dataport.dataflow_type", "push");
+    if (c.objectRef) {
+      // The InPort's own InPortCdr, taken from a connection made to it alone.
+      RTC::ConnectorProfile inProf;
+      inProf.name = CORBA::string_dup("in-only");
+      inProf.connector_id = CORBA::string_dup("");
+      inProf.ports.length(1);
+      inProf.ports[0] = RTC::PortService::_duplicate(b->in.getPortRef());
+      qtest::addProperty(inProf, "dataport.interface_type", "corba_cdr");
+      qtest::addProperty(inProf, "dataport.dataflow_type", "push");
+      ASSERT_EQ(RTC::RTC_OK, b->in.getPortRef()->connect(inProf));
+      for (CORBA::ULong i = 0; i < inProf.properties.length(); ++i) {
+        if (std::string(inProf.properties[i].name) == "dataport.corba_cdr.inport_ref") {
+          CORBA::ULong len = prof.properties.length();
+          prof.properties.length(len + 1);
+          prof.properties[len] = inProf.properties[i];
+        }
+      }
+    } else {
+      qtest::addProperty(prof, "dataport.corba_cdr.inport_ref", "not an object");
+    }
+    ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+    EXPECT_EQ(1u, a->out.connectorCount());
+    RTC::TimedDoubleSeq sample = qtest::makeSample(4);
+    EXPECT_EQ(c.writeOk, a->out.write(sample));
+    EXPECT_EQ(c.objectRef ? 1u : 0u, a->out.connectorCount());
+    if (c.objectRef) {
+      EXPECT_TRUE(b->in.read());
+      EXPECT_EQ(1004u, b->inValue.tm.sec);
+      EXPECT_EQ(RTC::RTC_OK, a->out.getPortRef()->disconnect_all());
+      EXPECT_EQ(RTC::RTC_OK, b->in.getPortRef()->disconnect_all());
+    } else {
+      RTC::ConnectorProfileList_var left = a->out.getPortRef()->get_connector_profiles();
+      EXPECT_EQ(0u, left->length());
+    }
+  }
+  // No reference at all: refused.
+  RTC::ConnectorProfile none;
+  none.name = CORBA::string_dup("no-ref");
+  none.connector_id = CORBA::string_dup("");
+  none.ports.length(1);
+  none.ports[0] = RTC::PortService::_duplicate(a->out.getPortRef());
+  qtest::addProperty(none, "dataport.interface_type", "corba_cdr");
+  qtest::addProperty(none, "dataport.dataflow_type", "push");
+  EXPECT_EQ(RTC::BAD_PARAMETER, a->out.getPortRef()->connect(none));
+  EXPECT_EQ(0u, a->out.connectorCount());
+}
+
 TEST_F(PortConnection, BufferFullAndEmptyPolicies)
 {
   struct Case {

@@ -174,8 +174,9 @@ namespace RTC
     // The stringified IOR first, the object reference only as a fallback.
     CORBA::Object_var obj;
     std::string ior;
-    if (quillon::findString(connector_profile.properties,
-                            "dataport.corba_cdr.inport_ior", ior))
+    bool haveIor(quillon::findString(connector_profile.properties,
+                                     "dataport.corba_cdr.inport_ior", ior));
+    if (haveIor)
       {
         try
           {
@@ -186,6 +187,9 @@ namespace RTC
             obj = CORBA::Object::_nil();
           }
       }
+    // An OpenRTM OutPort accepts a connection whose only reference is not
+    // an object at all, and drops it at the first write: so does this one.
+    bool targetless(false);
     if (CORBA::is_nil(obj))
       {
         CORBA::Long index(quillon::findName(connector_profile.properties,
@@ -196,6 +200,10 @@ namespace RTC
             if (connector_profile.properties[index].value >>= CORBA::Any::to_object(ref))
               {
                 obj = ref;
+              }
+            else
+              {
+                targetless = !haveIor;
               }
           }
       }
@@ -208,7 +216,7 @@ namespace RTC
       {
         inport = OpenRTM::InPortCdr::_nil();
       }
-    if (CORBA::is_nil(inport))
+    if (CORBA::is_nil(inport) && !targetless)
       {
         return BAD_PARAMETER;
       }

@@ -15,6 +15,10 @@ namespace RTC
 
   DataPortStatus::Enum InPortCdrConsumer::put(const CORBA::Octet* data, CORBA::ULong size)
   {
+    if (CORBA::is_nil(m_ref))
+      {
+        return DataPortStatus::CONNECTION_LOST;     // connected without a target
+      }
     try
       {
         // Borrows the caller's bytes: no copy before marshalling.
