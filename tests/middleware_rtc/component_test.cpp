@@ -795,11 +795,6 @@ TEST(Sdo, AnswersOfTheComponent) {
   EXPECT_EQ(0u, orgs->length());
   SDOPackage::NVList_var status = ref->get_status_list();
   EXPECT_EQ(0u, status->length());
-  SDOPackage::Configuration_var conf = ref->get_configuration();
-  ASSERT_FALSE(CORBA::is_nil(conf.in()));
-  SDOPackage::ConfigurationSetList_var sets = conf->get_configuration_sets();
-  EXPECT_EQ(0u, sets->length());
-  EXPECT_THROW(conf->get_active_configuration_set(), SDOPackage::NotAvailable);
 
   RTC::ComponentProfile_var prof = ref->get_component_profile();
   EXPECT_STREQ("Sdo", prof->instance_name.in());
@@ -823,6 +818,71 @@ TEST(Sdo, AnswersOfTheComponent) {
   EXPECT_EQ(0u, ports->length());
   OpenRTM::DataFlowComponent_var dfc = OpenRTM::DataFlowComponent::_narrow(ref);
   EXPECT_FALSE(CORBA::is_nil(dfc.in()));
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+std::string setValue(const SDOPackage::ConfigurationSet& set, const char* name) {
+  for (CORBA::ULong i = 0; i < set.configuration_data.length(); ++i) {
+    const char* v = nullptr;
+    if (std::string(set.configuration_data[i].name.in()) == name &&
+        (set.configuration_data[i].value >>= v)) {
+      return v;
+    }
+  }
+  return "<none>";
+}
+
+TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
+  Recorder* comp = create("SdoConf");
+  ASSERT_NE(nullptr, comp);
+  SDOPackage::Configuration_var conf = comp->getObjRef()->get_configuration();
+  ASSERT_FALSE(CORBA::is_nil(conf.in()));
+  SDOPackage::ConfigurationSetList_var sets = conf->get_configuration_sets();
+  ASSERT_EQ(2u, sets->length());
+  EXPECT_STREQ("default", sets[0].id.in());
+  EXPECT_EQ("2.5", setValue(sets[0], "gain"));
+  EXPECT_STREQ("other", sets[1].id.in());
+  EXPECT_EQ("7", setValue(sets[1], "gain"));
+  SDOPackage::ConfigurationSet_var active = conf->get_active_configuration_set();
+  EXPECT_STREQ("default", active->id.in());
+  SDOPackage::ConfigurationSet_var other = conf->get_configuration_set("other");
+  EXPECT_EQ("7", setValue(other.in(), "gain"));
+  EXPECT_THROW(conf->get_configuration_set("missing"), SDOPackage::NotAvailable);
+
+  // Changed values wait for an activation, and then for the next pass.
+  SDOPackage::ConfigurationSet change;
+  change.id = CORBA::string_dup("other");
+  change.description = CORBA::string_dup("");
+  change.configuration_data.length(1);
+  change.configuration_data[0].name = CORBA::string_dup("gain");
+  change.configuration_data[0].value <<= "9";
+  EXPECT_TRUE(conf->set_configuration_set_values(change));
+  other = conf->get_configuration_set("other");
+  EXPECT_EQ("9", setValue(other.in(), "gain"));
+  EXPECT_EQ("9", comp->getProperties().getProperty("conf.other.gain"));
+  EXPECT_THROW(conf->get_active_configuration_set(), SDOPackage::NotAvailable);
+  change.id = CORBA::string_dup("missing");
+  EXPECT_FALSE(conf->set_configuration_set_values(change));
+  change.id = CORBA::string_dup("");
+  EXPECT_THROW(conf->set_configuration_set_values(change), SDOPackage::InvalidParameter);
+
+  EXPECT_FALSE(conf->activate_configuration_set("missing"));
+  EXPECT_FALSE(conf->activate_configuration_set("_hidden"));
+  EXPECT_THROW(conf->activate_configuration_set(""), SDOPackage::InvalidParameter);
+  EXPECT_TRUE(conf->activate_configuration_set("other"));
+  active = conf->get_active_configuration_set();
+  EXPECT_STREQ("other", active->id.in());
+  EXPECT_DOUBLE_EQ(2.5, comp->gain);
+  auto ec = ownContext(comp);
+  ASSERT_EQ(RTC::RTC_OK, ec->activate_component(comp->getObjRef()));
+  ec->tick();  // on_activated applies the pending change
+  EXPECT_DOUBLE_EQ(9.0, comp->gain);
+  change.id = CORBA::string_dup("other");
+  change.configuration_data[0].value <<= "11";
+  EXPECT_TRUE(conf->set_configuration_set_values(change));
+  EXPECT_TRUE(conf->activate_configuration_set("other"));
+  ec->tick();  // on_state_update applies it
+  EXPECT_DOUBLE_EQ(11.0, comp->gain);
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
 }
 

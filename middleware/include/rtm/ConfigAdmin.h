@@ -7,6 +7,7 @@
 #include <coil/Properties.h>
 #include <coil/stringutil.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ namespace RTC
     TransFunc m_trans;
   };
 
+  // Contexts apply sets on their threads while tools change them through
+  // the SDO interface on ORB threads: every member takes the admin's lock.
   class ConfigAdmin
   {
   public:
@@ -60,6 +63,7 @@ namespace RTC
                        bool (*trans)(VarType&, const char*) = coil::stringTo)
     {
       if (param_name == 0 || def_val == 0) { return false; }
+      std::lock_guard<std::recursive_mutex> guard(m_mutex);
       if (isExist(param_name)) { return false; }
       if (!(*trans)(var, def_val)) { return false; }
       m_params.push_back(new Config<VarType>(param_name, var, def_val, trans));
@@ -75,10 +79,10 @@ namespace RTC
     void update(const char* config_set, const char* config_param);
 
     bool isExist(const char* name);
-    bool isChanged() { return m_changed; }
-    const char* getActiveId() { return m_activeId.c_str(); }
+    bool isChanged();
+    const char* getActiveId();
     bool haveConfig(const char* config_id);
-    bool isActive() { return m_active; }
+    bool isActive();
     const std::vector<coil::Properties*>& getConfigurationSets();
     // An empty set if config_id does not exist.
     const coil::Properties& getConfigurationSet(const char* config_id);
@@ -88,6 +92,14 @@ namespace RTC
     const coil::Properties& getActiveConfigurationSet();
     // Refuses ids starting with '_' and unknown ids.
     bool activateConfigurationSet(const char* config_id);
+
+    // Copies (each named by its set id) for the SDO interface, which must
+    // not hold references into the tree while other threads change it.
+    std::vector<coil::Properties> copyConfigurationSets();
+    // False if config_id does not exist.
+    bool copyConfigurationSet(const char* config_id, coil::Properties& set);
+    // False while no set is active (values changed, not yet activated).
+    bool copyActiveConfigurationSet(coil::Properties& set);
 
   private:
     ConfigAdmin(const ConfigAdmin&);
@@ -99,6 +111,7 @@ namespace RTC
     std::string m_activeId;
     bool m_active;
     bool m_changed;
+    std::recursive_mutex m_mutex;
   };
 }
 

@@ -1,10 +1,12 @@
 // -*- C++ -*-
-// The SDO Configuration interface of a component, answering tools with
-// empty parameter and set lists.
+// The SDO Configuration interface of a component: tools read its
+// configuration sets and change and activate them (string values); device,
+// service, organisation and parameter lists stay empty.
 #ifndef RTC_SDOCONFIGURATION_H
 #define RTC_SDOCONFIGURATION_H
 
 #include <rtm/RTC.h>
+#include <rtm/ConfigAdmin.h>
 
 namespace SDOPackage
 {
@@ -13,8 +15,8 @@ namespace SDOPackage
       public virtual PortableServer::RefCountServantBase
   {
   public:
-    // Activates the servant in poa.
-    Configuration_impl(PortableServer::POA_ptr poa);
+    // Activates the servant in poa; configsets is the component's admin.
+    Configuration_impl(PortableServer::POA_ptr poa, RTC::ConfigAdmin& configsets);
     virtual ~Configuration_impl();
 
     Configuration_ptr getObjRef();   // not duplicated
@@ -39,6 +41,7 @@ namespace SDOPackage
     virtual CORBA::Boolean activate_configuration_set(const char* config_id);
 
   private:
+    RTC::ConfigAdmin& m_configsets;
     PortableServer::POA_var m_poa;
     PortableServer::ObjectId_var m_oid;
     Configuration_var m_objref;

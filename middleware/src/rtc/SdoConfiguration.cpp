@@ -1,11 +1,24 @@
-// SDO Configuration servant: nothing to configure through it, so every list
-// is empty, look-ups fail with InvalidParameter and changes are refused.
+// SDO Configuration servant: the component's configuration sets, as tools
+// read and change them; the other lists are empty and their changes refused.
 #include <rtm/SdoConfiguration.h>
+#include <rtm/NVUtil.h>
 
 namespace SDOPackage
 {
-  Configuration_impl::Configuration_impl(PortableServer::POA_ptr poa)
-    : m_poa(PortableServer::POA::_duplicate(poa)), m_active(false)
+  namespace
+  {
+    // id = the set's name, values as string Anys.
+    void toConfigurationSet(ConfigurationSet& out, const coil::Properties& set)
+    {
+      out.id = CORBA::string_dup(set.getName());
+      out.description = CORBA::string_dup(set.getValue());
+      NVUtil::copyFromProperties(out.configuration_data, set);
+    }
+  }
+
+  Configuration_impl::Configuration_impl(PortableServer::POA_ptr poa,
+                                         RTC::ConfigAdmin& configsets)
+    : m_configsets(configsets), m_poa(PortableServer::POA::_duplicate(poa)), m_active(false)
   {
     m_oid = m_poa->activate_object(this);
     m_active = true;
@@ -85,22 +98,45 @@ namespace SDOPackage
 
   ConfigurationSetList* Configuration_impl::get_configuration_sets()
   {
-    return new ConfigurationSetList();
+    const std::vector<coil::Properties> sets(m_configsets.copyConfigurationSets());
+    ConfigurationSetList_var list(new ConfigurationSetList());
+    list->length(static_cast<CORBA::ULong>(sets.size()));
+    for (CORBA::ULong i(0); i < list->length(); ++i) { toConfigurationSet(list[i], sets[i]); }
+    return list._retn();
   }
 
-  ConfigurationSet* Configuration_impl::get_configuration_set(const char*)
+  ConfigurationSet* Configuration_impl::get_configuration_set(const char* config_id)
   {
-    throw NotAvailable("No such configuration set.");
+    coil::Properties set;
+    if (config_id == 0 || !m_configsets.copyConfigurationSet(config_id, set))
+      {
+        throw NotAvailable("No such configuration set.");
+      }
+    ConfigurationSet_var result(new ConfigurationSet());
+    toConfigurationSet(result.inout(), set);
+    return result._retn();
   }
 
-  CORBA::Boolean Configuration_impl::set_configuration_set_values(const ConfigurationSet&)
+  CORBA::Boolean Configuration_impl::set_configuration_set_values(
+    const ConfigurationSet& configuration_set)
   {
-    return false;
+    const char* id(configuration_set.id.in());
+    if (id == 0 || *id == '\0') { throw InvalidParameter("ID is empty."); }
+    coil::Properties set(id);
+    NVUtil::copyToProperties(set, configuration_set.configuration_data);
+    return m_configsets.setConfigurationSetValues(set);
   }
 
   ConfigurationSet* Configuration_impl::get_active_configuration_set()
   {
-    throw NotAvailable("No active configuration set.");
+    coil::Properties set;
+    if (!m_configsets.copyActiveConfigurationSet(set))
+      {
+        throw NotAvailable("No active configuration set.");
+      }
+    ConfigurationSet_var result(new ConfigurationSet());
+    toConfigurationSet(result.inout(), set);
+    return result._retn();
   }
 
   CORBA::Boolean Configuration_impl::add_configuration_set(const ConfigurationSet&)
@@ -113,8 +149,9 @@ namespace SDOPackage
     return false;
   }
 
-  CORBA::Boolean Configuration_impl::activate_configuration_set(const char*)
+  CORBA::Boolean Configuration_impl::activate_configuration_set(const char* config_id)
   {
-    return false;
+    if (config_id == 0 || *config_id == '\0') { throw InvalidParameter("ID is empty."); }
+    return m_configsets.activateConfigurationSet(config_id);
   }
 }
