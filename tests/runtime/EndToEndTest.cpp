@@ -20,19 +20,46 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-// The manager comes up on the runner's thread after the plug-in has
-// started; menu spawns wait for it.
-qtest::ProcessResult runHost(const std::string& commands) {
+// A spawn whose argument the running manager refuses (two "?") creates
+// nothing; it prints this line only once the manager runs.
+const char* const managerUpLine = " --- Failed to create RTC.\n";
+
+struct HostRun {
+  qtest::ProcessResult result;
+  std::string afterStartUp;  // stdout from the moment the manager was seen running
+};
+
+// The manager comes up on the runner's thread after the plug-in has started,
+// and menu spawns are refused until then: the commands go to the host once a
+// spawn has reached the running manager.
+HostRun runHost(const std::string& commands) {
   static qtest::TempDir dir;
   static const std::string conf = qtest::writeRtcConf(dir, "");
-  return qtest::runProcess({qtest::binDir() + "/quillon-host", "--plugin", qtest::binDir() + "/libv_repExtQuillon.so",
-                            "--scene", qtest::sourceDir() + "/examples/arm.json"},
-                           "wait 1\n" + commands, 50, {"RTC_MANAGER_CONFIG=" + conf});
+  qtest::BackgroundProcess host({qtest::binDir() + "/quillon-host", "--plugin",
+                                 qtest::binDir() + "/libv_repExtQuillon.so", "--scene",
+                                 qtest::sourceDir() + "/examples/arm.json"},
+                                {"RTC_MANAGER_CONFIG=" + conf});
+  bool up = false;
+  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
+    host.writeLine("menu Add Object RTC\nanswer Floor\nanswer a?b");
+    up = host.waitForOutput(managerUpLine, 1.0);
+  }
+  HostRun run;
+  if (up) host.writeLine(commands);
+  host.closeStdin();
+  run.result.exitCode = host.wait(50);
+  run.result.timedOut = run.result.exitCode == -1;
+  run.result.out = host.out();
+  run.result.err = host.err();
+  std::string::size_type at = run.result.out.find(managerUpLine);
+  if (up && at != std::string::npos) run.afterStartUp = run.result.out.substr(at);
+  EXPECT_TRUE(up) << run.result.out << run.result.err;
+  return run;
 }
 
 TEST(EndToEnd, CameraSpawnedFromTheMenuRunsWithTheSimulation) {
-  qtest::ProcessResult r = runHost(
-      "menu Add Camera RTC\nanswer ArmCamera\nanswer conf.default.x=1\nstep 4\nstop\nwait 0.1\nquit\n");
+  HostRun run = runHost("menu Add Camera RTC\nanswer ArmCamera\nanswer conf.default.x=1\nstep 4\nstop\nwait 0.1\nquit");
+  const qtest::ProcessResult& r = run.result;
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(inOrder(r.out, {"Quillon plugin safely loaded.", "Camera Menu Selected", "Model Name is ArmCamera",
@@ -49,14 +76,15 @@ TEST(EndToEnd, CameraSpawnedFromTheMenuRunsWithTheSimulation) {
 }
 
 TEST(EndToEnd, CancelledDialogSpawnsNothingAndFailuresPrintTheirLines) {
-  qtest::ProcessResult r = runHost(
+  HostRun run = runHost(
       "menu Add Robot RTC\ncancel\n"
       "menu Add Camera RTC\nanswer RedBox\nanswer\n"
       "menu Add Range RTC\nanswer Arm\nanswer\n"
       "menu Add Acceleration RTC\nanswer Nothing\nanswer\n"
       "menu Add Gyro RTC\nanswer Gyro\nanswer\n"
       "menu Add Robot RTC\nanswer Arm\nanswer\n"
-      "quit\n");
+      "quit");
+  const qtest::ProcessResult& r = run.result;
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(inOrder(r.out, {"Robot Menu Selected", "Camera Menu Selected", "Model Name is RedBox",
@@ -69,7 +97,7 @@ TEST(EndToEnd, CancelledDialogSpawnsNothingAndFailuresPrintTheirLines) {
                               " --- jointNames = Arm_joint1,Arm_joint2,Arm_joint3",
                               " - Registering RTC(Arm) in RTCHolder"}));
   // The cancelled robot dialog asked nothing further.
-  EXPECT_EQ(qtest::countOf(r.out, "Model Name is "), 5);
+  EXPECT_EQ(qtest::countOf(run.afterStartUp, "Model Name is "), 5);
   EXPECT_EQ(qtest::countOf(r.out, " - Registering RTC("), 2);
 }
 
@@ -78,8 +106,9 @@ TEST(EndToEnd, TenActiveComponentsStopAndUnloadPromptly) {
                            "Arm_link2", "RedBox",   "BlueBox",    "GreenSphere", "Wall"};
   std::string commands;
   for (const char* object : objects) commands += std::string("menu Add Object RTC\nanswer ") + object + "\nanswer\n";
-  commands += "step 3\nstop\nwait 0.1\nstep 2\nquit\n";
-  qtest::ProcessResult r = runHost(commands);
+  commands += "step 3\nstop\nwait 0.1\nstep 2\nquit";
+  HostRun run = runHost(commands);
+  const qtest::ProcessResult& r = run.result;
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> stopping;
