@@ -66,6 +66,37 @@ TEST(ComponentFrame, ProfileTablesGiveTheCommonRowsAndTheTypesOwn) {
   }
 }
 
+TEST(ComponentFrame, PortsAreAddedInTheTypesOrder) {
+  ctest::FakeHostScope fakeHost;
+  struct Case {
+    const char* type;
+    std::vector<std::string> ports;
+  };
+  const Case cases[] = {
+      {"ObjectRTC", {"pose"}},
+      {"AccelerometerRTC", {"accel"}},
+      {"GyroRTC", {"gyro"}},
+      {"CameraRTC", {"image"}},
+      {"DepthRTC", {"pointCloud"}},
+      {"RangeRTC", {"range"}},
+      {"RobotRTC",
+       {"targetForce", "targetVelocity", "targetPosition", "currentForce", "currentVelocity", "currentPosition"}},
+  };
+  for (const Case& c : cases) {
+    ctest::CapturedOutput quiet;
+    ctest::Driven component(c.type + context);
+    ASSERT_TRUE(component.created()) << c.type;
+    RTC::PortServiceList_var ports = component.rtc()->get_ports();
+    std::vector<std::string> names;
+    for (CORBA::ULong k = 0; k < ports->length(); ++k) {
+      RTC::PortProfile_var profile = ports[k]->get_port_profile();
+      const std::string name(profile->name);
+      names.push_back(name.substr(name.rfind('.') + 1));
+    }
+    EXPECT_EQ(c.ports, names) << c.type;
+  }
+}
+
 // Each type spawned for cam1 (with the keys its spawn writes) names it in its
 // initialising lines, and making it calls no host function.
 TEST(ComponentFrame, InitialisingLinesNameTheSpawnedObject) {
