@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/OutputOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -13,17 +14,7 @@ namespace {
 std::string plugin() { return qtest::binDir() + "/libv_repExtQuillon.so"; }
 std::string host(const char* folder) { return std::string(QUILLON_FAKE_HOST_DIR) + "/" + folder + "/quillon-test-host"; }
 
-// True when the lines appear in stdout in this order (others may lie between).
-::testing::AssertionResult inOrder(const std::string& out, const std::vector<std::string>& lines) {
-  std::string::size_type at = 0;
-  for (const std::string& line : lines) {
-    std::string::size_type found = out.find(line + "\n", at);
-    if (found == std::string::npos)
-      return ::testing::AssertionFailure() << "missing (in order): \"" << line << "\" in\n" << out;
-    at = found + line.size() + 1;
-  }
-  return ::testing::AssertionSuccess();
-}
+using outputorder::inOrder;
 
 // A refused start holds no library, added no menu item and started no thread.
 void expectNothingLeft(const qtest::ProcessResult& r) {

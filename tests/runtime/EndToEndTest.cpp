@@ -5,20 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/OutputOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-::testing::AssertionResult inOrder(const std::string& out, const std::vector<std::string>& lines) {
-  std::string::size_type at = 0;
-  for (const std::string& line : lines) {
-    std::string::size_type found = out.find(line + "\n", at);
-    if (found == std::string::npos)
-      return ::testing::AssertionFailure() << "missing (in order): \"" << line << "\" in\n" << out;
-    at = found + line.size() + 1;
-  }
-  return ::testing::AssertionSuccess();
-}
+using outputorder::inOrder;
 
 // A spawn whose argument the running manager refuses (two "?") creates
 // nothing; it prints this line only once the manager runs.

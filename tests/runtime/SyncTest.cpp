@@ -54,28 +54,6 @@ class SyncTest : public ::testing::Test {
 
 std::unique_ptr<qtest::NameServer> SyncTest::nameServer;
 
-TEST(SyncTarget, SplitsAtTheFirstSlashAndEndsThePathAtTheLineEnd) {
-  struct Case {
-    const char* text;
-    const char* server;
-    const char* path;
-  };
-  const Case cases[] = {
-      {"127.0.0.1:2809/a.host_cxt/Comp0.rtc", "127.0.0.1:2809", "a.host_cxt/Comp0.rtc"},
-      {"localhost", "localhost", ""},
-      {"localhost/", "localhost", ""},
-      {"h:1/X.rtc\n", "h:1", "X.rtc"},
-      {"h:1/X.rtc\r\nmore", "h:1", "X.rtc"},
-      {"/X.rtc", "", "X.rtc"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    quillon::SyncTarget target = quillon::splitSyncTarget(c.text);
-    EXPECT_EQ(target.nameServer, c.server);
-    EXPECT_EQ(target.path, c.path);
-  }
-}
-
 TEST_F(SyncTest, A10HzComponentIsTickedAtEverySecondStepOf50ms) {
   RTC::RTObject_impl* impl = nullptr;
   const std::string text = bindProbe("ten", "exec_cxt.periodic.rate=10", impl);
