@@ -1,5 +1,6 @@
 // The frame every simulator-bound component shares, seen through the
 // component types created by the manager.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "components/ComponentFrame.h"
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -64,6 +66,15 @@ TEST(ComponentFrame, ProfileTablesGiveTheCommonRowsAndTheTypesOwn) {
     EXPECT_EQ(defaults, defaultKeys) << type.name;
     EXPECT_EQ(widgets, widgetKeys) << type.name;
   }
+}
+
+TEST(ComponentFrame, InitFunctionsAreExportedByThePlugInWithCLinkage) {
+  void* plugin = dlopen((qtest::binDir() + "/libv_repExtQuillon.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+  ASSERT_NE(nullptr, plugin) << dlerror();
+  const char* names[] = {"AccelerometerRTCInit", "CameraRTCInit", "DepthRTCInit", "GyroRTCInit",
+                         "ObjectRTCInit",        "RangeRTCInit",  "RobotRTCInit"};
+  for (const char* name : names) EXPECT_NE(nullptr, dlsym(plugin, name)) << name;
+  dlclose(plugin);
 }
 
 TEST(ComponentFrame, PortsAreAddedInTheTypesOrder) {
