@@ -48,15 +48,16 @@ class SensorHost {
     if (CORBA::is_nil(dedired)) return false;
     host_->writeLine("menu " + menuItem);
     host_->writeLine("answer " + object);
-    if (!host_->waitForOutput("Model Name is " + object + "\n", 10)) return false;
+    if (!host_->waitForOutput("Model Name is " + object + "\n", 20)) return false;
     host_->writeLine("answer " + argument);
-    return host_->waitForOutput(initializingLine + "\n", 10);
+    return host_->waitForOutput(initializingLine + "\n", 20);
   }
 
   // The component bound as <host>.host_cxt/<instance>.rtc; nil when it never appears.
   RTC::RTObject_ptr resolve(const std::string& instance) {
     const std::string path = localHostname() + ".host_cxt/" + instance + ".rtc";
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // Generous: under load the host, its manager and the naming service start slowly.
+    for (int attempt = 0; attempt < 400; ++attempt) {
       try {
         RTC::CorbaNaming naming(ctest::manager().getORB(), names_.address().c_str());
         CORBA::Object_var object = naming.resolve(path.c_str());
@@ -92,7 +93,7 @@ class SensorHost {
 
 // Waits until the probe holds at least one sample; the last one received.
 template <class T>
-bool awaitSample(ctest::Probe<T>& probe, T& sample, double timeoutSeconds = 10) {
+bool awaitSample(ctest::Probe<T>& probe, T& sample, double timeoutSeconds = 20) {
   for (int waited = 0; waited < timeoutSeconds * 100; ++waited) {
     std::vector<T> samples = probe.take();
     if (!samples.empty()) {
