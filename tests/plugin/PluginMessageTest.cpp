@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "plugin/CachedTime.h"
+#include "plugin/HostApi.h"
 #include "plugin/Plugin.h"
 #include "service/TaskQueue.h"
 #include "tests/plugin/FakeHostApi.h"
@@ -100,6 +102,23 @@ TEST(HostMessages, MenuChoiceAndDialogRefreshRunInsideTheSilencedFrame) {
   EXPECT_EQ(host.calls[host.calls.size() - 2], "simGetSimulationTime");
   EXPECT_EQ(host.calls.back(), "simSetIntegerParameter 0 3");
   EXPECT_TRUE(host.outstandingBuffers.empty());
+}
+
+float failingTimeStep() { throw std::runtime_error("time step unavailable"); }
+
+TEST(HostMessages, AFailureInsideAHandlerIsReportedAndTheFrameCompletes) {
+  fakehost::State& host = fakehost::install();
+  host.simulationTime = 0.75f;
+  ::simGetSimulationTimeStep = failingTimeStep;
+  for (int number : {285, 298}) {
+    SCOPED_TRACE(number);
+    host.calls.clear();
+    EXPECT_EQ(message(number), "Quillon: v_repMessage failed: time step unavailable\n");
+    std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                         "simGetSimulationTime", "simSetIntegerParameter 0 3"};
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 0.75f);
+  }
 }
 
 TEST(HostMessages, OneTaskRunsPerMessageAfterTheTimeIsCachedAndBeforeTheModeIsRestored) {

@@ -251,10 +251,9 @@ TEST_F(HolderTest, ManyActiveEntriesStopAndKillWithoutStalling) {
   holder.stepAll(0.05f);
   for (int i = 0; i < 10; ++i) expectedStop += " - Stopping RobotRTC(e" + std::to_string(i) + ")\n";
   EXPECT_EQ(capture([&] { holder.stopAll(); }), expectedStop);
-  for (const Probe& p : probes) {
-    EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 1) << p.instance;
-    EXPECT_EQ(holder.entries()[0].ecService->get_rate(), 1000.0);
-  }
+  // Each deactivation ran in the tick that followed it, and the rate is back.
+  for (const Probe& p : probes) EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 1) << p.instance;
+  for (const HolderEntry& entry : holder.entries()) EXPECT_EQ(entry.ecService->get_rate(), 1000.0) << entry.name;
   capture([&] { holder.startAll(); });
   holder.stepAll(0.05f);
   EXPECT_EQ(capture([&] { EXPECT_EQ(holder.killall(), 0); }), "container::killall\ncleared.\n");
