@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* camerartc_spec[] = {QUILLON_COMMON_PROFILE_ROWS("CameraRTC"), "conf.__widget__.objectName", "text", ""};
+const char* camerartc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("CameraRTC"), "conf.__widget__.objectName", "text", ""};
 
 const char* const resolutionChangedLine =
     " -- CameraRTC::Sensor resolution differs from the activation's, no image until the next activation.";
@@ -78,4 +78,4 @@ RTC::ReturnCode_t CameraRTC::onExecute(RTC::UniqueId) {
   });
 }
 
-void CameraRTCInit(RTC::Manager* manager) { quillon::registerComponentType<CameraRTC>(manager, camerartc_spec); }
+void CameraRTCInit(RTC::Manager* manager) { quillon::registerComponentType<CameraRTC>(manager, camerartc_profile); }

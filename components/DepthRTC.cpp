@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* depthrtc_spec[] = {QUILLON_COMMON_PROFILE_ROWS("DepthRTC"),
+const char* depthrtc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("DepthRTC"),
                                "conf.default.angularResolution",
                                "0.9948",
                                "conf.__widget__.objectName",
@@ -101,4 +101,4 @@ RTC::ReturnCode_t DepthRTC::onExecute(RTC::UniqueId) {
   });
 }
 
-void DepthRTCInit(RTC::Manager* manager) { quillon::registerComponentType<DepthRTC>(manager, depthrtc_spec); }
+void DepthRTCInit(RTC::Manager* manager) { quillon::registerComponentType<DepthRTC>(manager, depthrtc_profile); }

@@ -8,13 +8,13 @@
 #include "components/TubeMessage.h"
 #include "plugin/HostApi.h"
 
-static const char* accelerometerrtc_spec[] = {
+static const char* accelerometerrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("AccelerometerRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
 
-static const char* gyrortc_spec[] = {
+static const char* gyrortc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("GyroRTC"),
     "conf.__widget__.objectName", "text",
     "",
@@ -82,7 +82,7 @@ template class InertialRTC<AccelerometerKind>;
 template class InertialRTC<GyroKind>;
 
 void AccelerometerRTCInit(RTC::Manager* manager) {
-  quillon::registerComponentType<AccelerometerRTC>(manager, accelerometerrtc_spec);
+  quillon::registerComponentType<AccelerometerRTC>(manager, accelerometerrtc_profile);
 }
 
-void GyroRTCInit(RTC::Manager* manager) { quillon::registerComponentType<GyroRTC>(manager, gyrortc_spec); }
+void GyroRTCInit(RTC::Manager* manager) { quillon::registerComponentType<GyroRTC>(manager, gyrortc_profile); }

@@ -5,7 +5,7 @@
 #include "components/ComponentFrame.h"
 #include "plugin/HostApi.h"
 
-static const char* objectrtc_spec[] = {
+static const char* objectrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("ObjectRTC"),
     "conf.__widget__.objectName", "text",
     "",
@@ -58,4 +58,4 @@ RTC::ReturnCode_t ObjectRTC::onExecute(RTC::UniqueId) {
   });
 }
 
-void ObjectRTCInit(RTC::Manager* manager) { quillon::registerComponentType<ObjectRTC>(manager, objectrtc_spec); }
+void ObjectRTCInit(RTC::Manager* manager) { quillon::registerComponentType<ObjectRTC>(manager, objectrtc_profile); }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* rangertc_spec[] = {QUILLON_COMMON_PROFILE_ROWS("RangeRTC"),
+const char* rangertc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("RangeRTC"),
                                "conf.default.geometry_offset",
                                "0,0,0,0,0,0",
                                "conf.default.maxRange",
@@ -113,4 +113,4 @@ RTC::ReturnCode_t RangeRTC::onExecute(RTC::UniqueId) {
   });
 }
 
-void RangeRTCInit(RTC::Manager* manager) { quillon::registerComponentType<RangeRTC>(manager, rangertc_spec); }
+void RangeRTCInit(RTC::Manager* manager) { quillon::registerComponentType<RangeRTC>(manager, rangertc_profile); }

@@ -6,7 +6,7 @@
 #include "components/JointList.h"
 #include "plugin/HostApi.h"
 
-static const char* robotrtc_spec[] = {
+static const char* robotrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("RobotRTC"),
     "conf.default.activeJointNames", "[]",
     "conf.__widget__.objectName", "text",
@@ -158,4 +158,4 @@ RTC::ReturnCode_t RobotRTC::onExecute(RTC::UniqueId) {
   });
 }
 
-void RobotRTCInit(RTC::Manager* manager) { quillon::registerComponentType<RobotRTC>(manager, robotrtc_spec); }
+void RobotRTCInit(RTC::Manager* manager) { quillon::registerComponentType<RobotRTC>(manager, robotrtc_profile); }
