@@ -18,7 +18,7 @@ const char* const managerUpLine = " --- Failed to create RTC.\n";
 
 struct HostRun {
   qtest::ProcessResult result;
-  std::string afterStartUp;  // stdout from the moment the manager was seen running
+  std::string afterStartUp;  // stdout of the commands, after the start-up attempts
 };
 
 // The manager comes up on the runner's thread after the plug-in has started,
@@ -43,7 +43,9 @@ HostRun runHost(const std::string& commands) {
   run.result.timedOut = run.result.exitCode == -1;
   run.result.out = host.out();
   run.result.err = host.err();
-  std::string::size_type at = run.result.out.find(managerUpLine);
+  // The last attempt's line: under load an earlier attempt may still have
+  // been on its way when the next was sent.
+  std::string::size_type at = run.result.out.rfind(managerUpLine);
   if (up && at != std::string::npos) run.afterStartUp = run.result.out.substr(at);
   EXPECT_TRUE(up) << run.result.out << run.result.err;
   return run;
