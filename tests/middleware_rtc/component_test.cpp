@@ -91,13 +91,44 @@ class Ported : public RTC::DataFlowComponentBase {
   RTC::OutPort<RTC::TimedDoubleSeq> out_;
 };
 
+// Puts the count of its onExecute calls into its sample; the unconnected
+// port "extra" is added first, so its failing write comes first.
+class Relay : public RTC::DataFlowComponentBase {
+ public:
+  explicit Relay(RTC::Manager* m)
+      : RTC::DataFlowComponentBase(m), in("in", inData), extra("extra", extraData), out("out", outData) {}
+  RTC::TimedDoubleSeq inData, extraData, outData;
+  RTC::InPort<RTC::TimedDoubleSeq> in;
+  RTC::OutPort<RTC::TimedDoubleSeq> extra;
+  RTC::OutPort<RTC::TimedDoubleSeq> out;
+
+ protected:
+  RTC::ReturnCode_t onInitialize() override {
+    inData.data.length(0);
+    outData.tm.sec = outData.tm.nsec = 0;
+    outData.data.length(1);
+    outData.data[0] = 0.0;
+    extraData = outData;
+    addInPort("in", in);
+    addOutPort("extra", extra);
+    addOutPort("out", out);
+    return RTC::RTC_OK;
+  }
+  RTC::ReturnCode_t onExecute(RTC::UniqueId) override {
+    outData.data[0] += 1.0;
+    return RTC::RTC_OK;
+  }
+};
+
 void registerSpecials(RTC::Manager* m) {
   const char* nullSpec[] = {"implementation_id", "NullNew", "type_name", "NullNew", ""};
   const char* throwSpec[] = {"implementation_id", "Throwing", "type_name", "Throwing", ""};
   const char* failSpec[] = {"implementation_id", "FailingInit", "type_name", "FailingInit", ""};
   const char* portedSpec[] = {"implementation_id", "Ported", "type_name", "Ported", ""};
-  coil::Properties a(nullSpec), b(throwSpec), c(failSpec), d(portedSpec);
+  const char* relaySpec[] = {"implementation_id", "Relay", "type_name", "Relay", ""};
+  coil::Properties a(nullSpec), b(throwSpec), c(failSpec), d(portedSpec), e(relaySpec);
   m->registerFactory(d, RTC::Create<Ported>, RTC::Delete<Ported>);
+  m->registerFactory(e, RTC::Create<Relay>, RTC::Delete<Relay>);
   m->registerFactory(a, nullNew, RTC::Delete<RTC::RTObject_impl>);
   m->registerFactory(b, throwingNew, RTC::Delete<RTC::RTObject_impl>);
   m->registerFactory(c, RTC::Create<FailingInit>, RTC::Delete<FailingInit>);
@@ -756,6 +787,54 @@ TEST(Ports, AddedPortsAreNamedAfterTheInstanceAndListed) {
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
   // Finalisation deactivates the ports.
   EXPECT_THROW(RTC::PortProfile_var(in->get_port_profile()), CORBA::SystemException);
+}
+
+TEST(Ports, ReadAllAndWriteAllAroundOnExecute) {
+  RTC::Manager& m = RTC::Manager::instance();
+  const std::string args = std::string("Relay?") + ticked;
+  Relay* writer = dynamic_cast<Relay*>(m.createComponent(args.c_str()));
+  Relay* reader = dynamic_cast<Relay*>(m.createComponent(args.c_str()));
+  ASSERT_NE(nullptr, writer);
+  ASSERT_NE(nullptr, reader);
+  RTC::ConnectorProfile prof;
+  prof.name = CORBA::string_dup("relay");
+  prof.connector_id = CORBA::string_dup("");
+  prof.ports.length(2);
+  prof.ports[0] = RTC::PortService::_duplicate(writer->out.getPortRef());
+  prof.ports[1] = RTC::PortService::_duplicate(reader->in.getPortRef());
+  const char* const props[][2] = {{"dataport.interface_type", "corba_cdr"},
+                                  {"dataport.dataflow_type", "push"},
+                                  {"dataport.subscription_type", "flush"}};
+  prof.properties.length(3);
+  for (CORBA::ULong i = 0; i < 3; ++i) {
+    prof.properties[i].name = CORBA::string_dup(props[i][0]);
+    prof.properties[i].value <<= props[i][1];
+  }
+  ASSERT_EQ(RTC::RTC_OK, writer->out.getPortRef()->connect(prof));
+  auto wec = ownContext(writer), rec = ownContext(reader);
+  ASSERT_EQ(RTC::RTC_OK, wec->activate_component(writer->getObjRef()));
+  ASSERT_EQ(RTC::RTC_OK, rec->activate_component(reader->getObjRef()));
+  wec->tick();
+  rec->tick();
+
+  wec->tick();  // not enabled: nothing is sent
+  EXPECT_FALSE(reader->in.isNew());
+  writer->setWriteAll(true);
+  wec->tick();  // "extra" fails first and ends it
+  EXPECT_FALSE(reader->in.isNew());
+  writer->setWriteAll(true, true);
+  wec->tick();  // with completion "out" is written all the same
+  EXPECT_TRUE(reader->in.isNew());
+
+  reader->setReadAll(true);
+  rec->tick();
+  ASSERT_EQ(1u, reader->inData.data.length());
+  EXPECT_DOUBLE_EQ(3.0, reader->inData.data[0]);  // the third onExecute's sample
+  EXPECT_FALSE(reader->in.isNew());
+  EXPECT_FALSE(writer->writeAll());  // called directly: "extra" fails, "out" is sent
+  EXPECT_TRUE(reader->in.isNew());
+  EXPECT_EQ(RTC::RTC_OK, writer->exit());
+  EXPECT_EQ(RTC::RTC_OK, reader->exit());
 }
 
 //---------------------------------------------------------------------------

@@ -158,9 +158,13 @@ namespace RTC
     ReturnCode_t deactivate(RTC::UniqueId ec_id);
     ReturnCode_t reset(RTC::UniqueId ec_id);
 
-    // Reads every InPort before onExecute when enabled.
+    // Read every InPort / write every OutPort, in the order they were added;
+    // false if one failed. Without completion the first failure ends it.
     bool readAll();
+    bool writeAll();
+    // Enables readAll() before and writeAll() after onExecute.
     void setReadAll(bool read = true, bool completion = false);
+    void setWriteAll(bool write = true, bool completion = false);
 
   protected:
     // Finalises ports, deletes the owned contexts, deactivates the servants
@@ -183,6 +187,8 @@ namespace RTC
     bool m_exiting;
     bool m_readAll;
     bool m_readAllCompletion;
+    bool m_writeAll;
+    bool m_writeAllCompletion;
 
   private:
     RTObject_impl(const RTObject_impl&);

@@ -55,6 +55,7 @@ namespace RTC
       m_configsets(m_properties.getNode("conf")),
       m_pSdoConfigImpl(0),
       m_created(true), m_exiting(false), m_readAll(false), m_readAllCompletion(false),
+      m_writeAll(false), m_writeAllCompletion(false),
       m_servantActive(false), m_exitCalled(false)
   {
     construct();
@@ -68,6 +69,7 @@ namespace RTC
       m_configsets(m_properties.getNode("conf")),
       m_pSdoConfigImpl(0),
       m_created(true), m_exiting(false), m_readAll(false), m_readAllCompletion(false),
+      m_writeAll(false), m_writeAllCompletion(false),
       m_servantActive(false), m_exitCalled(false)
   {
     construct();
@@ -547,7 +549,9 @@ namespace RTC
     try
       {
         if (m_readAll) { readAll(); }
-        return onExecute(ec_id);
+        ReturnCode_t ret(onExecute(ec_id));
+        if (m_writeAll) { writeAll(); }
+        return ret;
       }
     catch (...)
       {
@@ -905,29 +909,57 @@ namespace RTC
     if (found != 0) { removePort(*found); }
   }
 
+  namespace
+  {
+    // Runs op on a copy of ports taken under the lock (a port's own callbacks
+    // run outside it). The copy lives per thread, so that contexts running the
+    // component at the same time do not share it, and allocates only while
+    // growing. Without completion it stops at the first failure.
+    template <class Port, class Op>
+    bool forEachPort(std::recursive_mutex& mutex, const std::vector<Port*>& ports,
+                     bool completion, Op op)
+    {
+      thread_local std::vector<Port*> copy;
+      {
+        std::lock_guard<std::recursive_mutex> guard(mutex);
+        copy.assign(ports.begin(), ports.end());
+      }
+      bool result(true);
+      // By index: a port callback that runs this again refills the copy.
+      for (std::size_t i(0); i < copy.size(); ++i)
+        {
+          if (!op(*copy[i]))
+            {
+              result = false;
+              if (!completion) { break; }
+            }
+        }
+      return result;
+    }
+  }
+
   bool RTObject_impl::readAll()
   {
-    std::vector<InPortBase*> inports;
-    {
-      std::lock_guard<std::recursive_mutex> guard(m_mutex);
-      inports = m_inports;
-    }
-    bool result(true);
-    for (InPortBase* port : inports)
-      {
-        if (!port->read())
-          {
-            result = false;
-            if (!m_readAllCompletion) { return false; }
-          }
-      }
-    return result;
+    return forEachPort(m_mutex, m_inports, m_readAllCompletion,
+                       [](InPortBase& port) { return port.read(); });
+  }
+
+  bool RTObject_impl::writeAll()
+  {
+    return forEachPort(m_mutex, m_outports, m_writeAllCompletion,
+                       [](OutPortBase& port) { return port.write(); });
   }
 
   void RTObject_impl::setReadAll(bool read, bool completion)
   {
     m_readAll = read;
     m_readAllCompletion = completion;
+  }
+
+  void RTObject_impl::setWriteAll(bool write, bool completion)
+  {
+    m_writeAll = write;
+    m_writeAllCompletion = completion;
   }
 
   //--------------------------------------------------------------------------
