@@ -70,6 +70,22 @@ class FailingInit : public RTC::DataFlowComponentBase {
 };
 std::vector<FailingInit*> FailingInit::made;
 
+// Throws from onInitialize after binding a parameter.
+class ThrowingInit : public RTC::DataFlowComponentBase {
+ public:
+  explicit ThrowingInit(RTC::Manager* m) : RTC::DataFlowComponentBase(m) {}
+  static ThrowingInit* last;
+  double gain = 0.0;
+
+ protected:
+  RTC::ReturnCode_t onInitialize() override {
+    last = this;
+    bindParameter("gain", gain, "1");
+    throw 1;
+  }
+};
+ThrowingInit* ThrowingInit::last = nullptr;
+
 // Data ports added in onInitialize, once the instance name is known.
 class Ported : public RTC::DataFlowComponentBase {
  public:
@@ -126,7 +142,10 @@ void registerSpecials(RTC::Manager* m) {
   const char* failSpec[] = {"implementation_id", "FailingInit", "type_name", "FailingInit", ""};
   const char* portedSpec[] = {"implementation_id", "Ported", "type_name", "Ported", ""};
   const char* relaySpec[] = {"implementation_id", "Relay", "type_name", "Relay", ""};
-  coil::Properties a(nullSpec), b(throwSpec), c(failSpec), d(portedSpec), e(relaySpec);
+  const char* throwInitSpec[] = {"implementation_id", "ThrowingInit", "type_name", "ThrowingInit",
+                                 "conf.default.gain", "5", ""};
+  coil::Properties a(nullSpec), b(throwSpec), c(failSpec), d(portedSpec), e(relaySpec), f(throwInitSpec);
+  m->registerFactory(f, RTC::Create<ThrowingInit>, RTC::Delete<ThrowingInit>);
   m->registerFactory(d, RTC::Create<Ported>, RTC::Delete<Ported>);
   m->registerFactory(e, RTC::Create<Relay>, RTC::Delete<Relay>);
   m->registerFactory(a, nullNew, RTC::Delete<RTC::RTObject_impl>);
@@ -163,6 +182,10 @@ TEST(CreateComponent, FailedInitializeLeaksAndBurnsTheIndex) {
   EXPECT_EQ(nullptr, m.getComponent("FailingInit0"));
   // The servant is still active.
   EXPECT_STREQ("FailingInit0", FailingInit::made[0]->getObjRef()->get_sdo_id());
+  // A throwing onInitialize fails the same way; the active set is applied all the same.
+  EXPECT_EQ(nullptr, m.createComponent("ThrowingInit"));
+  ASSERT_NE(nullptr, ThrowingInit::last);
+  EXPECT_DOUBLE_EQ(5.0, ThrowingInit::last->gain);
 }
 
 TEST(CreateComponent, InstanceNamesUseTheLowestFreeIndex) {

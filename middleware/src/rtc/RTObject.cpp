@@ -453,9 +453,10 @@ namespace RTC
 
   ReturnCode_t RTObject_impl::on_initialize()
   {
+    // The active set is applied whatever onInitialize did, even if it threw.
+    ReturnCode_t ret(guarded([&] { return onInitialize(); }));
     try
       {
-        ReturnCode_t ret(onInitialize());
         std::string active_set(m_properties.getProperty("configuration.active_config",
                                                         "default"));
         if (m_configsets.haveConfig(active_set.c_str()))
