@@ -17,10 +17,19 @@ using namespace qhost;
 
 namespace {
 
-// Reports a failed call on standard error unless the error-report mode is 0.
-void report(const char* function, const std::string& why) {
-  if (host().errorReportMode != 0) std::fprintf(stderr, "host API error: %s: %s\n", function, why.c_str());
+// Reports a failed call on standard error unless the error-report mode is 0. It allocates
+// nothing, so that it can also report an allocation failure.
+void report(const char* function, const char* why) {
+  int mode = 1;
+  try {
+    mode = host().errorReportMode;
+  } catch (...) {
+    // No host state could be made: report anyway.
+  }
+  if (mode != 0) std::fprintf(stderr, "host API error: %s: %s\n", function, why);
 }
+
+void report(const char* function, const std::string& why) { report(function, why.c_str()); }
 
 int failed(const char* function, const std::string& why) {
   report(function, why);
@@ -96,27 +105,31 @@ bool relativePose(const char* function, int handle, int relativeTo, Pose& pose) 
 extern "C" {
 
 int simGetIntegerParameter(int parameter, int* intState) {
-  HostState& h = host();
-  if (intState == nullptr) return failed(__func__, "null output");
-  if (parameter == 0) {
-    *intState = h.errorReportMode;
-    return 1;
-  }
-  if (parameter == 1) {
-    *intState = h.version;
-    return 1;
-  }
-  report(__func__, "unknown parameter " + std::to_string(parameter));
-  return -1;
+  return guarded(__func__, -1, [&] {
+    HostState& h = host();
+    if (intState == nullptr) return failed(__func__, "null output");
+    if (parameter == 0) {
+      *intState = h.errorReportMode;
+      return 1;
+    }
+    if (parameter == 1) {
+      *intState = h.version;
+      return 1;
+    }
+    report(__func__, "unknown parameter " + std::to_string(parameter));
+    return -1;
+  });
 }
 
 int simSetIntegerParameter(int parameter, int intState) {
-  if (parameter == 0) {
-    host().errorReportMode = intState;
-    return 1;
-  }
-  report(__func__, parameter == 1 ? "parameter 1 cannot be set" : "unknown parameter " + std::to_string(parameter));
-  return -1;
+  return guarded(__func__, -1, [&] {
+    if (parameter == 0) {
+      host().errorReportMode = intState;
+      return 1;
+    }
+    report(__func__, parameter == 1 ? "parameter 1 cannot be set" : "unknown parameter " + std::to_string(parameter));
+    return -1;
+  });
 }
 
 int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandles) {
@@ -151,9 +164,11 @@ int simDisplayDialog(const char* titleText, const char* mainText, int dialogType
 }
 
 int simGetDialogResult(int genericDialogHandle) {
-  const Dialog* d = host().dialogs.find(genericDialogHandle);
-  if (d == nullptr) return failed(__func__, "unknown dialog " + std::to_string(genericDialogHandle));
-  return d->result;
+  return guarded(__func__, -1, [&] {
+    const Dialog* d = host().dialogs.find(genericDialogHandle);
+    if (d == nullptr) return failed(__func__, "unknown dialog " + std::to_string(genericDialogHandle));
+    return d->result;
+  });
 }
 
 char* simGetDialogInput(int genericDialogHandle) {
@@ -165,45 +180,57 @@ char* simGetDialogInput(int genericDialogHandle) {
 }
 
 int simReleaseBuffer(char* buffer) {
-  if (!host().buffers.release(buffer)) return failed(__func__, "not a buffer the host handed out");
-  return 1;
+  return guarded(__func__, -1, [&] {
+    if (!host().buffers.release(buffer)) return failed(__func__, "not a buffer the host handed out");
+    return 1;
+  });
 }
 
-float simGetSimulationTime() { return simulationTime(host()); }
+float simGetSimulationTime() {
+  return guarded(__func__, -1.0f, [] { return simulationTime(host()); });
+}
 
-float simGetSimulationTimeStep() { return static_cast<float>(host().timeStep); }
+float simGetSimulationTimeStep() {
+  return guarded(__func__, -1.0f, [] { return static_cast<float>(host().timeStep); });
+}
 
 int simStartSimulation() {
-  HostState& h = host();
-  if (h.stopDue) return 0;
-  switch (h.state) {
-    case SimulationState::Running:
-      return 0;
-    case SimulationState::Paused:
-      h.state = SimulationState::Running;
-      return 1;
-    case SimulationState::Stopped:
-      h.sceneAtStart = h.scene;  // what was changed while stopped stays, as in V-REP
-      h.state = SimulationState::Running;
-      h.runStartDue = true;
-      h.firstStepDue = true;
-      return 1;
-  }
-  return -1;
+  return guarded(__func__, -1, [&] {
+    HostState& h = host();
+    if (h.stopDue) return 0;
+    switch (h.state) {
+      case SimulationState::Running:
+        return 0;
+      case SimulationState::Paused:
+        h.state = SimulationState::Running;
+        return 1;
+      case SimulationState::Stopped:
+        h.sceneAtStart = h.scene;  // what was changed while stopped stays, as in V-REP
+        h.state = SimulationState::Running;
+        h.runStartDue = true;
+        h.firstStepDue = true;
+        return 1;
+    }
+    return -1;
+  });
 }
 
 int simPauseSimulation() {
-  HostState& h = host();
-  if (h.state != SimulationState::Running) return 0;
-  h.state = SimulationState::Paused;
-  return 1;
+  return guarded(__func__, -1, [&] {
+    HostState& h = host();
+    if (h.state != SimulationState::Running) return 0;
+    h.state = SimulationState::Paused;
+    return 1;
+  });
 }
 
 int simStopSimulation() {
-  HostState& h = host();
-  if (h.state == SimulationState::Stopped) return 0;
-  h.stopDue = true;
-  return 1;
+  return guarded(__func__, -1, [&] {
+    HostState& h = host();
+    if (h.state == SimulationState::Stopped) return 0;
+    h.stopDue = true;
+    return 1;
+  });
 }
 
 int simLoadScene(const char* filename) {
@@ -224,14 +251,18 @@ int simGetObjectHandle(const char* objectName) {
 }
 
 int simGetObjectType(int objectHandle) {
-  const SceneObject* o = objectOrReport(__func__, objectHandle);
-  return o == nullptr ? -1 : o->type;
+  return guarded(__func__, -1, [&] {
+    const SceneObject* o = objectOrReport(__func__, objectHandle);
+    return o == nullptr ? -1 : o->type;
+  });
 }
 
 int simGetObjectChild(int objectHandle, int index) {
-  const SceneObject* o = objectOrReport(__func__, objectHandle);
-  if (o == nullptr || index < 0 || static_cast<size_t>(index) >= o->children.size()) return -1;
-  return o->children[static_cast<size_t>(index)];
+  return guarded(__func__, -1, [&] {
+    const SceneObject* o = objectOrReport(__func__, objectHandle);
+    if (o == nullptr || index < 0 || static_cast<size_t>(index) >= o->children.size()) return -1;
+    return o->children[static_cast<size_t>(index)];
+  });
 }
 
 char* simGetObjectName(int objectHandle) {
@@ -241,7 +272,9 @@ char* simGetObjectName(int objectHandle) {
   });
 }
 
-int simGetNameSuffix(const char* name) { return name == nullptr ? -1 : nameSuffix(name); }
+int simGetNameSuffix(const char* name) {
+  return guarded(__func__, -1, [&] { return name == nullptr ? -1 : nameSuffix(name); });
+}
 
 int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsigned char /*notUsedButKeepZero*/) {
   return guarded(__func__, -1, [&] {
@@ -264,30 +297,36 @@ char* simTubeRead(int tubeHandle, int* dataLength) {
 }
 
 int simGetObjectPosition(int objectHandle, int relativeToObjectHandle, float* position) {
-  Pose pose;
-  if (position == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
-  position[0] = static_cast<float>(pose.pos.x);
-  position[1] = static_cast<float>(pose.pos.y);
-  position[2] = static_cast<float>(pose.pos.z);
-  return 1;
+  return guarded(__func__, -1, [&] {
+    Pose pose;
+    if (position == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
+    position[0] = static_cast<float>(pose.pos.x);
+    position[1] = static_cast<float>(pose.pos.y);
+    position[2] = static_cast<float>(pose.pos.z);
+    return 1;
+  });
 }
 
 int simGetObjectOrientation(int objectHandle, int relativeToObjectHandle, float* eulerAngles) {
-  Pose pose;
-  if (eulerAngles == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
-  Vec3 e = eulerFromRotation(pose.rot);
-  eulerAngles[0] = static_cast<float>(e.x);
-  eulerAngles[1] = static_cast<float>(e.y);
-  eulerAngles[2] = static_cast<float>(e.z);
-  return 1;
+  return guarded(__func__, -1, [&] {
+    Pose pose;
+    if (eulerAngles == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
+    Vec3 e = eulerFromRotation(pose.rot);
+    eulerAngles[0] = static_cast<float>(e.x);
+    eulerAngles[1] = static_cast<float>(e.y);
+    eulerAngles[2] = static_cast<float>(e.z);
+    return 1;
+  });
 }
 
 int simGetVisionSensorResolution(int sensorHandle, int* resolution) {
-  const SceneObject* o = visionSensorOrReport(__func__, sensorHandle);
-  if (o == nullptr || resolution == nullptr) return -1;
-  resolution[0] = o->vision.width;
-  resolution[1] = o->vision.height;
-  return 1;
+  return guarded(__func__, -1, [&] {
+    const SceneObject* o = visionSensorOrReport(__func__, sensorHandle);
+    if (o == nullptr || resolution == nullptr) return -1;
+    resolution[0] = o->vision.width;
+    resolution[1] = o->vision.height;
+    return 1;
+  });
 }
 
 float* simGetVisionSensorImage(int sensorHandle) {
@@ -351,42 +390,52 @@ int simCheckVisionSensor(int visionSensorHandle, int entityHandle, float** auxVa
 }
 
 int simGetJointPosition(int objectHandle, float* position) {
-  const SceneObject* j = jointOrReport(__func__, objectHandle);
-  if (j == nullptr || position == nullptr) return -1;
-  *position = static_cast<float>(j->joint.position);
-  return 1;
+  return guarded(__func__, -1, [&] {
+    const SceneObject* j = jointOrReport(__func__, objectHandle);
+    if (j == nullptr || position == nullptr) return -1;
+    *position = static_cast<float>(j->joint.position);
+    return 1;
+  });
 }
 
 int simJointGetForce(int jointHandle, float* forceOrTorque) {
-  const SceneObject* j = jointOrReport(__func__, jointHandle);
-  if (j == nullptr || forceOrTorque == nullptr) return -1;
-  *forceOrTorque = static_cast<float>(j->joint.force);
-  return 1;
+  return guarded(__func__, -1, [&] {
+    const SceneObject* j = jointOrReport(__func__, jointHandle);
+    if (j == nullptr || forceOrTorque == nullptr) return -1;
+    *forceOrTorque = static_cast<float>(j->joint.force);
+    return 1;
+  });
 }
 
 int simSetJointTargetPosition(int objectHandle, float targetPosition) {
-  SceneObject* j = jointOrReport(__func__, objectHandle);
-  if (j == nullptr || !std::isfinite(targetPosition)) return -1;
-  // The latest kind of command decides how the motor is driven, so a joint answers both
-  // position and velocity commands whatever mode the scene file gave it.
-  j->joint.targetPosition = targetPosition;
-  j->joint.mode = JointMode::Position;
-  return 1;
+  return guarded(__func__, -1, [&] {
+    SceneObject* j = jointOrReport(__func__, objectHandle);
+    if (j == nullptr || !std::isfinite(targetPosition)) return -1;
+    // The latest kind of command decides how the motor is driven, so a joint answers both
+    // position and velocity commands whatever mode the scene file gave it.
+    j->joint.targetPosition = targetPosition;
+    j->joint.mode = JointMode::Position;
+    return 1;
+  });
 }
 
 int simSetJointTargetVelocity(int objectHandle, float targetVelocity) {
-  SceneObject* j = jointOrReport(__func__, objectHandle);
-  if (j == nullptr || !std::isfinite(targetVelocity)) return -1;
-  j->joint.targetVelocity = targetVelocity;
-  j->joint.mode = JointMode::Velocity;
-  return 1;
+  return guarded(__func__, -1, [&] {
+    SceneObject* j = jointOrReport(__func__, objectHandle);
+    if (j == nullptr || !std::isfinite(targetVelocity)) return -1;
+    j->joint.targetVelocity = targetVelocity;
+    j->joint.mode = JointMode::Velocity;
+    return 1;
+  });
 }
 
 int simSetJointForce(int objectHandle, float forceOrTorque) {
-  SceneObject* j = jointOrReport(__func__, objectHandle);
-  if (j == nullptr || !std::isfinite(forceOrTorque)) return -1;
-  j->joint.maxForce = std::fabs(forceOrTorque);
-  return 1;
+  return guarded(__func__, -1, [&] {
+    SceneObject* j = jointOrReport(__func__, objectHandle);
+    if (j == nullptr || !std::isfinite(forceOrTorque)) return -1;
+    j->joint.maxForce = std::fabs(forceOrTorque);
+    return 1;
+  });
 }
 
 }  // extern "C"
