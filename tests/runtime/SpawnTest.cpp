@@ -189,25 +189,29 @@ TEST_F(SpawnTest, GyroAndRangeOpenTheirTubes) {
   EXPECT_EQ(property("Hokuyo", "conf.__innerparam.objectHandle"), "40");
 }
 
-TEST_F(SpawnTest, RobotFindsItsJointsDepthFirst) {
-  int result = -1;
-  EXPECT_EQ(spawn(spawnRobot, "Arm", "", result),
-            " -- Spawning RTC (objectName = Arm)\n --- jointNames = j1,j2,j3\n --- jointHandles = 21,23,24\n"
-            " - Registering RTC(Arm) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n");
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(property("Arm", "conf.default.controlledJointNames"), "j1,j2,j3");
-  EXPECT_EQ(property("Arm", "conf.default.observedJointNames"), "j1,j2,j3");
-  EXPECT_EQ(property("Arm", "conf.__innerparam.allHandles"), "21,23,24");
-}
+struct RobotCase {
+  const char* name;
+  const char* jointNames;
+  const char* jointHandles;
+};
 
-TEST_F(SpawnTest, RobotWithoutJointsIsCreatedWithEmptyLists) {
-  int result = -1;
-  EXPECT_EQ(spawn(spawnRobot, "Base", "", result),
-            " -- Spawning RTC (objectName = Base)\n --- jointNames = \n --- jointHandles = \n"
-            " - Registering RTC(Base) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n");
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(property("Base", "conf.default.controlledJointNames"), "");
-  EXPECT_EQ(property("Base", "conf.__innerparam.allNames"), "");
+TEST_F(SpawnTest, RobotCarriesItsJointsFoundDepthFirst) {
+  // Base has no joint at all: it is created with empty joint lists.
+  const RobotCase cases[] = {{"Arm", "j1,j2,j3", "21,23,24"}, {"Base", "", ""}};
+  for (const RobotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    int result = -1;
+    EXPECT_EQ(spawn(spawnRobot, name, "", result),
+              " -- Spawning RTC (objectName = " + name + ")\n --- jointNames = " + c.jointNames +
+                  "\n --- jointHandles = " + c.jointHandles + "\n - Registering RTC(" + name +
+                  ") in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(property(name, "conf.default.controlledJointNames"), c.jointNames);
+    EXPECT_EQ(property(name, "conf.default.observedJointNames"), c.jointNames);
+    EXPECT_EQ(property(name, "conf.__innerparam.allNames"), c.jointNames);
+    EXPECT_EQ(property(name, "conf.__innerparam.allHandles"), c.jointHandles);
+  }
 }
 
 TEST_F(SpawnTest, DepthAndObjectSpawns) {
