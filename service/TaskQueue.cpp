@@ -5,10 +5,11 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <iostream>
 #include <mutex>
+#include <string>
 
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "runtime/SyncRTC.h"
@@ -26,81 +27,83 @@ std::deque<TaskResult> resultQueue;
 std::mutex requestLock;
 
 // Prints the kind's first line, runs its action and sets the code by the
-// kind's rule. Kinds 10 and 11 do nothing and succeed.
+// kind's rule. Kinds 10 and 11 do nothing and succeed. Each line is one write:
+// the servant prints its own lines on ORB threads meanwhile.
 void perform(const Task& task, TaskResult& result) {
   using quillon::codeByHostRule;
   using quillon::codeByNegativeRule;
+  using quillon::printLine;
   switch (task.kind) {
     case START:
-      std::cout << " - Task::Starting Simulation" << std::endl;
+      printLine(" - Task::Starting Simulation");
       result.code = codeByHostRule(simStartSimulation());
       break;
     case STOP:
-      std::cout << " - Task::Stopping Simulation" << std::endl;
+      printLine(" - Task::Stopping Simulation");
       result.code = codeByHostRule(simStopSimulation());
       break;
     case SPAWNROBOT:
-      std::cout << " - Task::SpawnRobot" << std::endl;
+      printLine(" - Task::SpawnRobot");
       result.code = codeByNegativeRule(spawnRobot(task.subject, task.argument));
       break;
     case SPAWNRANGE:
-      std::cout << " - Task::Spawnrange" << std::endl;
+      printLine(" - Task::Spawnrange");
       result.code = codeByNegativeRule(spawnRange(task.subject, task.argument));
       break;
     case SPAWNCAMERA:
-      std::cout << " - Task::SpawnCamera" << std::endl;
+      printLine(" - Task::SpawnCamera");
       result.code = codeByNegativeRule(spawnCamera(task.subject, task.argument));
       break;
     case LOADPROJECT: {
-      std::cout << " - Task::Loading Project: " << task.subject << std::endl;
+      printLine(" - Task::Loading Project: " + task.subject);
       int ret = simLoadScene(task.subject.c_str());
-      std::cout << " -- ret = " << ret << std::endl;
+      printLine(" -- ret = " + std::to_string(ret));
       result.code = codeByNegativeRule(ret);
       break;
     }
     case PAUSE:
-      std::cout << " - Task::Pausing Simulation" << std::endl;
+      printLine(" - Task::Pausing Simulation");
       result.code = codeByHostRule(simPauseSimulation());
       break;
     case KILLRTC:
-      std::cout << " - Task::KillRTC" << std::endl;
+      printLine(" - Task::KillRTC");
       result.code = codeByNegativeRule(rtcHolder().kill(task.subject));
       break;
     case KILLALLRTC:
-      std::cout << " - Task::KillAllRTC" << std::endl;
+      printLine(" - Task::KillAllRTC");
       result.code = codeByNegativeRule(rtcHolder().killall());
       break;
     case SYNCRTC:
-      std::cout << " - Task::SYNCRTC" << std::endl;
+      printLine(" - Task::SYNCRTC");
       result.code = codeByNegativeRule(syncRTC(task.subject));
       break;
     case GETSYNCRTC:
-      std::cout << " - Task::GETSYNCRTC" << std::endl;
+      printLine(" - Task::GETSYNCRTC");
       result.names = rtcHolder().synchronizingNames();
-      for (const std::string& name : result.names) std::cout << " - Task: " << name << std::endl;
+      for (const std::string& name : result.names) printLine(" - Task: " + name);
       break;
     case GETSIMTIME:
-      std::cout << " - Task::GETSIMTIME" << std::endl;
+      printLine(" - Task::GETSIMTIME");
       result.value = simGetSimulationTime();
       break;
     case GETSIMSTEP:
-      std::cout << " - Task::GETSIMSTEP" << std::endl;
+      printLine(" - Task::GETSIMSTEP");
       result.value = simGetSimulationTimeStep();
       break;
     case SPAWNACCEL:
-      std::cout << " - Task::Spawnaccel" << std::endl;
+      printLine(" - Task::Spawnaccel");
       result.code = codeByNegativeRule(spawnAccelerometer(task.subject, task.argument));
       break;
     case SPAWNGYRO:
-      std::cout << " - Task::Spawngyro" << std::endl;
+      printLine(" - Task::Spawngyro");
       result.code = codeByNegativeRule(spawnGyro(task.subject, task.argument));
       break;
     case SPAWNDEPTH:
-      std::cout << " - Task::Spawndepth" << std::endl;
+      printLine(" - Task::Spawndepth");
       result.code = codeByNegativeRule(spawnDepth(task.subject, task.argument));
       break;
     case SPAWNOBJECT:
-      std::cout << " - Task::SpawnObject" << std::endl;
+      printLine(" - Task::SpawnObject");
       result.code = codeByNegativeRule(spawnObject(task.subject, task.argument));
       break;
     default:
@@ -161,21 +164,22 @@ TaskResult requestTask(const Task& task) {
 void executeNextTask() {
   Task task = takeTask();
   if (!quillon::isExecutableKind(task.kind)) return;
+  using quillon::printLine;
   TaskResult result;
   // The poster waits for exactly one result without a time-out, so a failing
   // action still answers, as a failure.
   try {
     perform(task, result);
   } catch (const CORBA::Exception& e) {
-    std::cout << " --- Task failed: CORBA exception " << e._name() << std::endl;
+    printLine(std::string(" --- Task failed: CORBA exception ") + e._name());
     result = TaskResult();
     result.code = -3;
   } catch (const std::exception& e) {
-    std::cout << " --- Task failed: " << e.what() << std::endl;
+    printLine(std::string(" --- Task failed: ") + e.what());
     result = TaskResult();
     result.code = -3;
   } catch (...) {
-    std::cout << " --- Task failed: unknown exception" << std::endl;
+    printLine(" --- Task failed: unknown exception");
     result = TaskResult();
     result.code = -3;
   }

@@ -56,7 +56,8 @@ class HostPointers {
         pause_(simPauseSimulation),
         load_(simLoadScene),
         time_(simGetSimulationTime),
-        step_(simGetSimulationTimeStep) {}
+        step_(simGetSimulationTimeStep),
+        handle_(simGetObjectHandle) {}
   ~HostPointers() {
     simStartSimulation = start_;
     simStopSimulation = stop_;
@@ -64,6 +65,7 @@ class HostPointers {
     simLoadScene = load_;
     simGetSimulationTime = time_;
     simGetSimulationTimeStep = step_;
+    simGetObjectHandle = handle_;
   }
 
  private:
@@ -73,6 +75,7 @@ class HostPointers {
   simLoadScene_t load_;
   simGetSimulationTime_t time_;
   simGetSimulationTimeStep_t step_;
+  simGetObjectHandle_t handle_;
 };
 
 }  // namespace servicetest

@@ -19,6 +19,7 @@ int fakePause() { hostCalls.push_back("pause"); return hostAnswer; }
 int fakeLoad(const char* path) { hostCalls.push_back(std::string("load ") + path); return hostAnswer; }
 float fakeTime() { return 12.375f; }
 float fakeStep() { return 0.05f; }
+int noSuchObject(const char* name) { hostCalls.push_back(std::string("handle ") + name); return -1; }
 int throwingStart() { throw std::runtime_error("host exploded"); }
 
 Task task(std::int32_t kind, const std::string& subject = "") {
@@ -48,6 +49,7 @@ class TaskQueueTest : public ::testing::Test {
     simLoadScene = fakeLoad;
     simGetSimulationTime = fakeTime;
     simGetSimulationTimeStep = fakeStep;
+    simGetObjectHandle = noSuchObject;
   }
 
   // Posts one task, runs one host message, returns its result and output.
@@ -116,6 +118,38 @@ TEST_F(TaskQueueTest, LoadProjectPrintsTheHostResult) {
                           std::to_string(c.answer) + "\n");
     EXPECT_EQ(hostCalls, std::vector<std::string>{"load /scenes/arm.json"});
   }
+}
+
+// Each spawn kind prints its first line, hands subject and argument to its
+// spawn, which looks the object up and fails: the negative rule gives -3.
+TEST_F(TaskQueueTest, SpawnKindsPrintTheirLineAndFailForAMissingObject) {
+  struct Case { std::int32_t kind; const char* line; const char* spawnLine; };
+  const Case cases[] = {
+      {SPAWNROBOT, " - Task::SpawnRobot\n", " -- Spawning RTC (objectName = Ghost)\n"},
+      {SPAWNRANGE, " - Task::Spawnrange\n", " -- Spawning RTC (objectName = Ghost)\n"},
+      {SPAWNCAMERA, " - Task::SpawnCamera\n", " -- Spawning Camera RTC (objectName = Ghost)\n"},
+      {SPAWNACCEL, " - Task::Spawnaccel\n", " -- Spawning AccelerometerRTC (objectName = Ghost)\n"},
+      {SPAWNGYRO, " - Task::Spawngyro\n", " -- Spawning GyroRTC (objectName = Ghost)\n"},
+      {SPAWNDEPTH, " - Task::Spawndepth\n", " -- Spawning Depth RTC (objectName = Ghost)\n"},
+      {SPAWNOBJECT, " - Task::SpawnObject\n", " -- Spawning Object RTC (objectName = Ghost)\n"},
+  };
+  for (const Case& c : cases) {
+    hostCalls.clear();
+    Task t = task(c.kind, "Ghost");
+    t.argument = "exec_cxt.periodic.rate=10";
+    std::string output;
+    TaskResult result = runOne(t, &output);
+    EXPECT_EQ(result.code, -3) << c.line;
+    EXPECT_EQ(output.rfind(std::string(c.line) + c.spawnLine, 0), 0u) << output;
+    EXPECT_EQ(hostCalls, std::vector<std::string>{"handle Ghost"}) << c.line;
+  }
+}
+
+TEST_F(TaskQueueTest, KillAllWithNothingRegisteredSucceeds) {
+  std::string output;
+  TaskResult result = runOne(task(KILLALLRTC), &output);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(output.rfind(" - Task::KillAllRTC\n", 0), 0u) << output;
 }
 
 TEST_F(TaskQueueTest, ReservedKindsSucceedSilently) {
