@@ -66,6 +66,7 @@ std::string clientUsage() {
          "  --nameserver, -n  naming service holding DEDIRED (default localhost:2809)\n"
          "  --path, -p        DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
          "  --wait, -w        keep looking for DEDIRED for up to SECONDS (default 0: look once)\n"
+         "  --help, -h        show this text\n"
          "\n"
          "Commands:\n"
          "  load FILE                     load a scene file\n"
@@ -77,7 +78,10 @@ std::string clientUsage() {
          "  sync NAMESERVER/PATH          run an outside component in step with the simulation\n"
          "  synced                        list the components so synchronised\n"
          "  time                          print the simulation time\n"
-         "  timestep                      print the simulation time step\n";
+         "  timestep                      print the simulation time step\n"
+         "\n"
+         "Exit status: 0 done; 1 the simulator answered a failure (named in the message;\n"
+         "its own output says why); 2 a wrong command line; 3 no simulator reachable.\n";
 }
 
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
@@ -86,13 +90,16 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   ClientCommand& command = outcome.command;
   command.nameServer = "localhost:2809";
   command.path = defaultDediredPath(hostname);
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  // Asking for help anywhere, even after a command, shows the usage.
+  for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       outcome.help = true;
       return outcome;
     }
+  }
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p" ||
         arg == "--wait" || arg == "-w") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {

@@ -40,22 +40,25 @@ RTC::RTObject_ptr resolveComponent(CORBA::ORB_ptr orb, const std::string& nameSe
   return rtc._retn();
 }
 
-// The provider is reachable only while DEDIRED is active; the activation takes
-// effect at its context's next cycle.
+// The provider is reachable only while DEDIRED is active; an activation takes
+// effect at its context's next cycle. Other clients may activate or deactivate
+// it meanwhile: an activation refused because DEDIRED is no longer inactive is
+// not a failure, and one undone before this client saw it active is asked again.
 void activate(RTC::RTObject_ptr rtc) {
   RTC::ExecutionContextList_var contexts = rtc->get_owned_contexts();
   if (contexts->length() == 0 || CORBA::is_nil(contexts[0]))
     throw LinkError("DEDIRED has no execution context");
   RTC::ExecutionContext_var context = RTC::ExecutionContext::_duplicate(contexts[0]);
-  RTC::LifeCycleState state = context->get_component_state(rtc);
-  if (state == RTC::ACTIVE_STATE) return;
-  if (state == RTC::INACTIVE_STATE && context->activate_component(rtc) != RTC::RTC_OK)
-    throw LinkError("DEDIRED refused to be activated");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    state = context->get_component_state(rtc);
+    const RTC::LifeCycleState state = context->get_component_state(rtc);
     if (state == RTC::ACTIVE_STATE) return;
     if (state == RTC::ERROR_STATE) throw LinkError("DEDIRED is in its error state");
+    if (state == RTC::INACTIVE_STATE) {
+      const RTC::ReturnCode_t result = context->activate_component(rtc);
+      if (result != RTC::RTC_OK && result != RTC::PRECONDITION_NOT_MET)
+        throw LinkError("DEDIRED refused to be activated");
+    }
     if (std::chrono::steady_clock::now() > deadline)
       throw LinkError("DEDIRED did not become active");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -2,6 +2,7 @@
 // simulator service of its DEDIRED component.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -20,34 +21,53 @@ std::string hostname() {
   return name;
 }
 
-// Looks for DEDIRED until it is found or the allowed time has passed: a
-// simulator started just before registers it a moment later.
-qlv::Simulator_ptr link(CORBA::ORB_ptr orb, const quillon::ClientCommand& command) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(command.waitSeconds);
-  for (;;) {
-    try {
-      return quillon::linkSimulator(orb, command.nameServer, command.path);
-    } catch (const quillon::LinkError&) {
-      if (std::chrono::steady_clock::now() >= deadline) throw;
-    }
-    usleep(100000);
-  }
+using Clock = std::chrono::steady_clock;
+
+int lostSimulator(const quillon::ClientCommand& command, const CORBA::SystemException& e) {
+  std::cerr << "quillon: lost the simulator during " << command.name << " (CORBA::" << e._name()
+            << ")\n";
+  return kUnreachable;
 }
 
+// How long to keep linking again when DEDIRED is deactivated by someone else
+// between this client's activation and its call.
+const std::chrono::seconds kRelinkTime(10);
+
+// Links to the service and runs the command. DEDIRED not found is tried again
+// until the --wait time has passed (a simulator started just before registers
+// it a moment later). A call refused with OBJECT_NOT_EXIST reached a provider
+// that was deactivated before the call ran, so linking again (which activates
+// DEDIRED again) and repeating the call is safe.
 int run(const quillon::ClientCommand& command) {
   CORBA::ORB_var orb = quillon::initClientOrb("quillon");
+  const Clock::time_point begin = Clock::now();
+  const Clock::time_point lookUntil =
+      begin + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(command.waitSeconds));
+  const Clock::time_point relinkUntil = std::max(lookUntil, begin + kRelinkTime);
   int code = kOk;
-  try {
-    qlv::Simulator_var simulator = link(orb, command);
-    code = quillon::runClientCommand(simulator, command, std::cout, std::cerr);
-  } catch (const quillon::LinkError& e) {
-    std::cerr << "quillon: no simulator reachable: " << e.what() << "\n";
-    code = kUnreachable;
-  } catch (const CORBA::SystemException& e) {
-    std::cerr << "quillon: lost the simulator during " << command.name << " (CORBA::" << e._name()
-              << ")\n";
-    code = kUnreachable;
+  for (;;) {
+    try {
+      qlv::Simulator_var simulator =
+          quillon::linkSimulator(orb, command.nameServer, command.path);
+      code = quillon::runClientCommand(simulator, command, std::cout, std::cerr);
+      break;
+    } catch (const quillon::LinkError& e) {
+      if (Clock::now() < lookUntil) {
+        usleep(100000);
+        continue;
+      }
+      std::cerr << "quillon: no simulator reachable: " << e.what() << "\n";
+      code = kUnreachable;
+      break;
+    } catch (const CORBA::OBJECT_NOT_EXIST& e) {
+      if (Clock::now() < relinkUntil) continue;
+      code = lostSimulator(command, e);
+      break;
+    } catch (const CORBA::SystemException& e) {
+      code = lostSimulator(command, e);
+      break;
+    }
   }
   orb->destroy();
   return code;

@@ -69,10 +69,14 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
   }
 }
 
-TEST(ClientCommands, HelpIsNotAnError) {
-  quillon::ParseOutcome parsed = parseClientArguments({"--help"}, "h");
-  EXPECT_TRUE(parsed.help);
+TEST(ClientCommands, HelpAnywhereIsNotAnError) {
+  const std::vector<std::vector<std::string>> asks = {
+      {"--help"}, {"-h"}, {"start", "--help"}, {"-n", "127.0.0.1:1", "spawn", "-h"}, {"bogus", "--help"}};
+  for (const auto& args : asks) EXPECT_TRUE(parseClientArguments(args, "h").help) << args[0];
+  EXPECT_FALSE(parseClientArguments({"start"}, "h").help);
   EXPECT_NE(quillon::clientUsage().find("spawn KIND OBJECT"), std::string::npos);
+  EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 the simulator answered a failure"),
+            std::string::npos);
 }
 
 TEST(ClientCommands, NamesEveryResult) {

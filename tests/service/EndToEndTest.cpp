@@ -5,7 +5,13 @@
 #include <omniORB4/CORBA.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +22,7 @@
 #include <rtm/CorbaNaming.h>
 
 #include "tests/support/TestSupport.h"
+#include "tools/ClientCommands.h"
 #include "tools/SimulatorLink.h"
 
 namespace {
@@ -66,8 +73,10 @@ class SimulatorHost {
 class ServiceClient {
  public:
   explicit ServiceClient(SimulatorHost& host) : orb_(quillon::initClientOrb("service_e2e_test")) {
-    // The manager binds DEDIRED shortly after the plug-in starts.
-    for (int attempt = 0; attempt < 200 && CORBA::is_nil(simulator_.in()); ++attempt) {
+    // The manager binds DEDIRED shortly after the plug-in starts; a loaded
+    // machine may take its time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CORBA::is_nil(simulator_.in()) && std::chrono::steady_clock::now() < deadline) {
       try {
         simulator_ = quillon::linkSimulator(orb_, host.nameServer(), host.dediredPath());
       } catch (const quillon::LinkError&) {
@@ -313,7 +322,9 @@ TEST(ServiceEndToEnd, ConcurrentClientsGetTheirOwnResults) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(wrong, 0);
   // Wait for the last line printed.
-  for (int i = 0; i < 100 && qtest::countOf(sim.host().out(), "returnCheck") < threads * rounds; ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (qtest::countOf(sim.host().out(), "returnCheck") < threads * rounds &&
+         std::chrono::steady_clock::now() < deadline)
     usleep(20000);
   const std::string out = sim.host().out();
   EXPECT_EQ(qtest::countOf(out, " -- SimulatorSVC_impl::returnCheck:"), threads * rounds);
@@ -346,10 +357,182 @@ TEST(ServiceEndToEnd, SaysSoWhenNoSimulatorIsReachable) {
                    "lab.host_cxt/DEDIRED0.rtc on the naming service at " + names.address() + "\n");
 }
 
-TEST(ServiceEndToEnd, UsageErrorsExitWithTwo) {
-  qtest::ProcessResult r = qtest::runProcess({qtest::binDir() + "/quillon", "spawn", "lidar", "X"}, "", 30);
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err.rfind("quillon: unknown component kind lidar", 0), 0u) << r.err;
+TEST(ServiceEndToEnd, CommandLineHelpAndUsageErrors) {
+  struct Case { std::vector<std::string> args; int exitCode; std::string out; std::string errStart; };
+  const Case cases[] = {
+      {{"--help"}, 0, quillon::clientUsage(), ""},
+      {{"spawn", "camera", "-h"}, 0, quillon::clientUsage(), ""},
+      {{"spawn", "lidar", "X"}, 2, "", "quillon: unknown component kind lidar"},
+      {{}, 2, "", "quillon: no command given\n\nusage: quillon "},
+      {{"--wait"}, 2, "", "quillon: option --wait needs a value\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {qtest::binDir() + "/quillon"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    qtest::ProcessResult r = qtest::runProcess(argv, "", 30);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (c.errStart.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
+    }
+  }
+}
+
+// The host refuses or fails an operation: the client exits 1 naming the
+// service's result, and the host's lines show the task and its outcome.
+TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  const std::string missing = "/nonexistent/" + std::to_string(qtest::freePort()) + ".json";
+  struct Case { std::vector<std::string> args; int exitCode; std::string err; std::string hostLines; };
+  const Case cases[] = {
+      {{"pause"}, 1, "quillon: pause failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
+       " - Task::Pausing Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {{"stop"}, 1, "quillon: stop failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
+       " - Task::Stopping Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {{"load", missing}, 1,
+       "quillon: loading " + missing + " failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
+       " - Task::Loading Project: " + missing + "\n -- ret = -1\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {{"start"}, 0, "", " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
+      {{"start"}, 1, "quillon: start failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
+       " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {{"load", armScene()}, 1, "quillon: loading " + armScene() + " failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
+       " - Task::Loading Project: " + armScene() + "\n -- ret = -1\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {{"stop"}, 0, "", " - Task::Stopping Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
+  };
+  for (const Case& c : cases) {
+    qtest::ProcessResult r = sim.quillon(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, c.err);
+    // The returnCheck line is printed before the reply leaves the host.
+    EXPECT_TRUE(sim.host().waitForOutput(c.hostLines, 5)) << sim.host().out();
+  }
+}
+
+// The pose operations and the time queries post no task: they answer even
+// while the host thread is held up inside another request.
+TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  qlv::Simulator_ptr simulator = client.simulator();
+  ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
+
+  // A naming service that takes the connection and never answers holds the
+  // host thread inside a sync until the connection is closed.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a.host_cxt/B0.rtc";
+
+  std::atomic<int> syncResult{-1};
+  std::thread sync([&] {
+    try {
+      syncResult = simulator->synchronizeRTC(silent.c_str());
+    } catch (const CORBA::Exception&) {
+      syncResult = -2;
+    }
+  });
+  pollfd waiting = {listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 30000), 1) << sim.host().out();
+  int held = accept(listener, nullptr, nullptr);
+  ASSERT_GE(held, 0);
+  char request[512];
+  pollfd asked = {held, POLLIN, 0};
+  ASSERT_EQ(poll(&asked, 1, 30000), 1);
+  ASSERT_GT(read(held, request, sizeof(request)), 0);
+  ASSERT_TRUE(sim.host().waitForOutput(" --- RTC        : a.host_cxt/B0.rtc\n", 10));
+
+  CORBA::Float time1 = -1, time2 = -1, step = -1;
+  EXPECT_EQ(simulator->getSimulationTime(time1), qlv::RETVAL_OK);
+  EXPECT_EQ(simulator->getSimulationTimeStep(step), qlv::RETVAL_OK);
+  EXPECT_EQ(simulator->getSimulationTime(time2), qlv::RETVAL_OK);
+  EXPECT_EQ(time1, 0.0f);
+  EXPECT_EQ(time2, time1);
+  EXPECT_EQ(step, 0.05f);
+  RTC::Pose3D pose;
+  pose.position.x = pose.position.y = pose.position.z = 3.0;
+  pose.orientation.r = pose.orientation.p = pose.orientation.y = 3.0;
+  EXPECT_EQ(simulator->getObjectPose("ArmCamera", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  EXPECT_EQ(pose.position.x, 0.0);
+  EXPECT_EQ(pose.position.y, 0.0);
+  EXPECT_EQ(pose.position.z, 0.0);
+  EXPECT_EQ(pose.orientation.r, 0.0);
+  EXPECT_EQ(pose.orientation.p, 0.0);
+  EXPECT_EQ(pose.orientation.y, 0.0);
+  EXPECT_EQ(simulator->setObjectPose("ArmCamera", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  // The sync still waits for its answer.
+  EXPECT_EQ(syncResult, -1);
+
+  close(held);
+  close(listener);
+  sync.join();
+  EXPECT_EQ(syncResult, qlv::RETVAL_UNKNOWN_ERROR);
+  ASSERT_TRUE(sim.host().waitForOutput(" -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 10));
+  const std::string out = sim.host().out();
+  EXPECT_EQ(qtest::countOf(out, "returnCheck"), 1) << out;
+  EXPECT_EQ(qtest::countOf(out, " - Task::"), 1) << out;
+}
+
+// Other clients deactivate DEDIRED while quillon clients activate it: each
+// client activates it again as needed and gets its answer.
+TEST(ServiceEndToEnd, ClientsActivateDediredWhileOthersDeactivateIt) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  ASSERT_FALSE(CORBA::is_nil(client.simulator())) << sim.host().err();
+  RTC::CorbaNaming naming(client.orb(), sim.nameServer().c_str());
+  CORBA::Object_var object = naming.resolve(sim.dediredPath().c_str());
+  RTC::RTObject_var dedired = RTC::RTObject::_narrow(object.in());
+  ASSERT_FALSE(CORBA::is_nil(dedired.in()));
+  RTC::ExecutionContextList_var contexts = dedired->get_owned_contexts();
+  ASSERT_GE(contexts->length(), 1u);
+  RTC::ExecutionContext_var context = RTC::ExecutionContext::_duplicate(contexts[0]);
+
+  std::atomic<bool> clientsDone{false};
+  std::atomic<int> deactivations{0};
+  // A deactivation returns once DEDIRED was seen inactive, which clients that
+  // activate it again may put off for long; hence two deactivating threads.
+  std::vector<std::thread> deactivators;
+  for (int d = 0; d < 2; ++d) {
+    deactivators.emplace_back([&] {
+      while (!clientsDone) {
+        try {
+          if (context->get_component_state(dedired.in()) == RTC::ACTIVE_STATE &&
+              context->deactivate_component(dedired.in()) == RTC::RTC_OK)
+            ++deactivations;
+        } catch (const CORBA::Exception&) {
+          return;
+        }
+        usleep(3000);
+      }
+    });
+  }
+  const int parallel = 4, each = 3;
+  std::vector<qtest::ProcessResult> results(parallel * each);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < parallel; ++c) {
+    clients.emplace_back([&, c] {
+      for (int i = 0; i < each; ++i) results[c * each + i] = sim.quillon({"timestep"});
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  clientsDone = true;
+  // With no client left to activate it, this deactivation ends at once and
+  // lets a deactivation still waiting see DEDIRED inactive.
+  context->deactivate_component(dedired.in());
+  for (std::thread& t : deactivators) t.join();
+  EXPECT_GT(deactivations, 0);
+  for (const qtest::ProcessResult& r : results) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Simulation time step: 0.05 s\n");
+  }
 }
 
 }  // namespace
