@@ -58,6 +58,11 @@ RTC::ExecutionContext_ptr ProbeRTC::get_context(RTC::UniqueId exec_handle) {
   return RTC::DataFlowComponentBase::get_context(exec_handle);
 }
 
+RTC::ExecutionContextList* ProbeRTC::get_owned_contexts() {
+  if (flag("test.noContext")) return new RTC::ExecutionContextList;
+  return RTC::DataFlowComponentBase::get_owned_contexts();
+}
+
 RTC::UniqueId ProbeRTC::attach_context(RTC::ExecutionContext_ptr exec_context) {
   if (flag("test.refuseAttach")) throw CORBA::BAD_OPERATION();
   return RTC::DataFlowComponentBase::attach_context(exec_context);

@@ -2,7 +2,7 @@
 // A test-only component type that logs its callbacks ("<instance>:<callback>")
 // and can be told through its createComponent argument to fail:
 //   test.failFinalize=1  onFinalize returns RTC_ERROR (so exit() fails),
-//   test.noContext=1     get_context answers nil,
+//   test.noContext=1     get_context answers nil and no own context is listed,
 //   test.refuseAttach=1  attach_context raises (so add_component fails).
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
@@ -31,6 +31,7 @@ class ProbeRTC : public RTC::DataFlowComponentBase {
  public:
   explicit ProbeRTC(RTC::Manager* manager);
   RTC::ExecutionContext_ptr get_context(RTC::UniqueId exec_handle) override;
+  RTC::ExecutionContextList* get_owned_contexts() override;
   RTC::UniqueId attach_context(RTC::ExecutionContext_ptr exec_context) override;
 
  protected:

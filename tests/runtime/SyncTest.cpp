@@ -96,6 +96,8 @@ struct FailureCase {
 TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
   RTC::RTObject_impl* refusing = nullptr;
   bindProbe("refusing", "test.refuseAttach=1", refusing);
+  RTC::RTObject_impl* ownerless = nullptr;
+  bindProbe("ownerless", "test.noContext=1", ownerless);
   // Bound to an object that is no component: the refusing probe's own context.
   RTC::ExecutionContext_var context = refusing->getObjRef()->get_context(0);
   RTC::CorbaNaming naming(testmanager::manager().getORB(), nameServer->address().c_str());
@@ -107,6 +109,7 @@ TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
        " --- EC[0]'s rate = 1000\n --- Creating SynchExtTriggerEC\n --- Add Component to ExecutionContext.\n"
        " --- addComponent failed.\n"},
       {"/context.rtc", " --- resolved object is not an RT component\n"},
+      {"/ownerless.rtc", " --- RTC owns no ExecutionContext\n"},
       {"", " --- syncRTC failed: InvalidName\n"},
   };
   for (const FailureCase& c : cases) {
