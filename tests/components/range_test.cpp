@@ -212,31 +212,25 @@ const std::string invalidLines =
     " -- geometry_offset must be \"x, y, z, r, p, y\"\n"
     " -- ex., geometry_offset=2.0, 0.0, 1.0, 0.0, 0.0, 3.14159\n";
 
-class FiveItemRange : public OffsetRangeComponent {
- protected:
-  FiveItemRange() : OffsetRangeComponent("1,2,3,4,5") {}
-};
-
-class SevenItemRange : public OffsetRangeComponent {
- protected:
-  SevenItemRange() : OffsetRangeComponent("1,2,3,4,5,6,7") {}
-};
-
-TEST_F(FiveItemRange, FailsTheActivationWithThreeLines) {
-  activate();
-  EXPECT_NE(std::string::npos, output.text().find(" -- geometry_offset:1,2,3,4,5\n" + invalidLines));
-  component.tick();
-  EXPECT_EQ(RTC::ERROR_STATE, component.state());
-  host().tubes[3].push_back(scanAt({0.0}, 1.0));
-  component.tick();
-  EXPECT_TRUE(probe.take().empty());
-}
-
-TEST_F(SevenItemRange, FailsTheActivationWithThreeLines) {
-  activate();
-  EXPECT_NE(std::string::npos, output.text().find(" -- geometry_offset:1,2,3,4,5,6,7\n" + invalidLines));
-  component.tick();
-  EXPECT_EQ(RTC::ERROR_STATE, component.state());
+// Every geometry_offset without exactly six items fails the activation with
+// the three lines, and the component publishes nothing afterwards.
+TEST(RangeGeometryOffset, WithoutSixItemsTheActivationFails) {
+  const char* offsets[] = {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,6,,", ""};
+  ctest::FakeHostScope fakeHost;
+  for (const char* offset : offsets) {
+    ctest::CapturedOutput output;
+    ctest::Driven component(spawnedPrefix + "conf.default.geometry_offset=" + offset);
+    ctest::Probe<RTC::RangeData> probe("rangeProbe", component.port("range"));
+    component.activate();
+    component.tick();
+    EXPECT_NE(std::string::npos, output.text().find(" -- geometry_offset:" + std::string(offset) + "\n" + invalidLines))
+        << '"' << offset << '"';
+    component.tick();
+    EXPECT_EQ(RTC::ERROR_STATE, component.state()) << '"' << offset << '"';
+    fakeHost.host().tubes[3].push_back(scanAt({0.0}, 1.0));
+    component.tick();
+    EXPECT_TRUE(probe.take().empty()) << '"' << offset << '"';
+  }
 }
 
 class UnboundRange : public RangeComponent {
