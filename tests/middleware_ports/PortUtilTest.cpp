@@ -55,6 +55,40 @@ TEST(NVList, StringLookups)
   EXPECT_EQ(-1, quillon::findName(nv, "dataport"));
 }
 
+TEST(NVList, DefaultEndianIsAddedOnlyWhenAbsent)
+{
+  SDOPackage::NVList nv = connectorNV();
+  quillon::addDefaultCdrEndian(nv);
+  std::string value;
+  EXPECT_TRUE(quillon::findString(nv, "dataport.serializer.cdr.endian", value));
+  EXPECT_EQ("little,big", value);
+  const CORBA::ULong length = nv.length();
+
+  SDOPackage::NVList own;
+  quillon::appendString(own, "dataport.serializer.cdr.endian", "little");
+  quillon::addDefaultCdrEndian(own);
+  quillon::addDefaultCdrEndian(nv);
+  EXPECT_EQ(length, nv.length());
+  ASSERT_EQ(1u, own.length());
+  EXPECT_TRUE(quillon::findString(own, "dataport.serializer.cdr.endian", value));
+  EXPECT_EQ("little", value);
+}
+
+TEST(PortStatus, OfABufferWrite)
+{
+  using B = RTC::BufferStatus;
+  using D = RTC::DataPortStatus;
+  const std::pair<B::Enum, D::Enum> cases[] = {
+    {B::BUFFER_OK, D::PORT_OK},          {B::BUFFER_FULL, D::BUFFER_FULL},
+    {B::TIMEOUT, D::BUFFER_TIMEOUT},     {B::BUFFER_ERROR, D::PORT_ERROR},
+    {B::PRECONDITION_NOT_MET, D::PORT_ERROR}, {B::BUFFER_EMPTY, D::UNKNOWN_ERROR},
+    {B::NOT_SUPPORTED, D::UNKNOWN_ERROR},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, quillon::toPortStatus(c.first)) << c.first;
+  }
+}
+
 TEST(Uuid, FormatIsVersionFourText)
 {
   std::string id = quillon::formatUUID(0x0123456789abcdefULL, 0xfedcba9876543210ULL);

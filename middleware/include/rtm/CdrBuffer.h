@@ -27,6 +27,19 @@ namespace RTC
 
 namespace quillon
 {
+  // Copies a payload into the next slot of buffer, reusing the slot's
+  // storage.
+  inline RTC::BufferStatus::Enum writeCdrSample(RTC::CdrRingBuffer& buffer,
+                                                const CORBA::Octet* data, size_t size,
+                                                bool littleEndian)
+  {
+    return buffer.writeWith([&](RTC::CdrSample& slot)
+      {
+        slot.data.assign(data, data + size);
+        slot.littleEndian = littleEndian;
+      });
+  }
+
   // Marshals value into stream from its start, in the given byte order.
   template <class DataType>
   void cdrMarshal(const DataType& value, cdrMemoryStream& stream,

@@ -72,6 +72,13 @@ namespace RTC
     virtual ReturnCode_t connectNext(ConnectorProfile& connector_profile);
     virtual ReturnCode_t disconnectNext(ConnectorProfile& connector_profile);
 
+    // Sets the connection limit from prop's connection_limit (-1, no limit,
+    // when absent; an unreadable value keeps the current one).
+    void applyConnectionLimit(const coil::Properties& prop);
+    // Data ports' init(): own takes the port's configuration node, whose
+    // keys the profile lists, followed by the data flow and interface keys.
+    void initDataPort(coil::Properties& own, const coil::Properties& prop);
+
     // True when storing one more connector would exceed connection_limit.
     bool isConnectionLimitReached() const;
     bool isExistingConnId(const char* id) const;
@@ -105,6 +112,12 @@ namespace RTC
   private:
     PortBase(const PortBase&);
     PortBase& operator=(const PortBase&);
+    // Index of the port after this one in the connector's list. False with
+    // the result for the caller when there is none: BAD_PARAMETER if this
+    // port is not in the list, RTC_OK if it is the last one.
+    bool findNextPort(const ConnectorProfile& connector_profile, CORBA::ULong& next,
+                      ReturnCode_t& result) const;
+    void deactivateServant();
     void storeConnectorProfile(const ConnectorProfile& connector_profile);
     void eraseConnectorProfile(const char* id);
   };

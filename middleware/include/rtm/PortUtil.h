@@ -5,6 +5,8 @@
 #define RTC_PORTUTIL_H
 
 #include <rtm/RTC.h>
+#include <rtm/DataPortStatus.h>
+#include <rtm/RingBuffer.h>
 #include <coil/Properties.h>
 
 #include <string>
@@ -31,6 +33,15 @@ namespace quillon
   coil::Properties connectorProperties(const coil::Properties& portProperties,
                                        const SDOPackage::NVList& connectorProperties,
                                        const char* side);
+
+  // Appends dataport.serializer.cdr.endian = "little,big" unless list has
+  // the key: what a data port adds to the connector it is asked to connect.
+  void addDefaultCdrEndian(SDOPackage::NVList& list);
+
+  // What a write into a connection's ring buffer reports: PORT_OK, the
+  // full and timeout results, PORT_ERROR for a buffer error or unmet
+  // precondition, UNKNOWN_ERROR for anything else.
+  RTC::DataPortStatus::Enum toPortStatus(RTC::BufferStatus::Enum status);
 
   // Lower-cased, blank-trimmed copy.
   std::string normalized(const std::string& text);

@@ -56,6 +56,12 @@ namespace quillon
                                               = RTC::RingBufferConfig());
 }
 
+namespace quillon
+{
+  // The configuration of prop's "buffer" node; the defaults without one.
+  RTC::RingBufferConfig bufferConfigOf(const coil::Properties& prop);
+}
+
 namespace RTC
 {
   template <class DataType>

@@ -27,11 +27,7 @@ namespace RTC
   void CorbaPort::init(coil::Properties& prop)
   {
     m_properties << prop;
-    int limit(-1);
-    if (coil::stringTo(limit, m_properties.getProperty("connection_limit", "-1").c_str()))
-      {
-        setConnectionLimit(limit);
-      }
+    applyConnectionLimit(m_properties);
   }
 
   bool CorbaPort::registerProvider(const char* instance_name, const char* type_name,

@@ -2,9 +2,9 @@
 // the port's single ring buffer. Pull connections: read() fetches from the
 // peer's OutPortCdr.
 #include <rtm/InPortBase.h>
-#include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
-#include <coil/stringutil.h>
+
+#include "PortServants.h"
 
 #include <algorithm>
 
@@ -80,18 +80,8 @@ namespace RTC
 
   void InPortBase::init(coil::Properties& prop)
   {
-    m_properties << prop;
-    appendProperties(prop);
-    int limit(-1);
-    if (coil::stringTo(limit, m_properties.getProperty("connection_limit", "-1").c_str()))
-      {
-        setConnectionLimit(limit);
-      }
-    const coil::Properties* buffer(m_properties.findNode("buffer"));
-    m_buffer.init(buffer != 0 ? quillon::parseRingBufferConfig(*buffer)
-                  : RingBufferConfig());
-    appendStringProperty("dataport.dataflow_type", "push,pull");
-    appendStringProperty("dataport.interface_type", "corba_cdr");
+    initDataPort(m_properties, prop);
+    m_buffer.init(quillon::bufferConfigOf(m_properties));
   }
 
   coil::Properties& InPortBase::properties()
@@ -109,12 +99,7 @@ namespace RTC
 
   ReturnCode_t InPortBase::connect(ConnectorProfile& connector_profile)
   {
-    if (quillon::findName(connector_profile.properties,
-                          "dataport.serializer.cdr.endian") < 0)
-      {
-        quillon::appendString(connector_profile.properties,
-                              "dataport.serializer.cdr.endian", "little,big");
-      }
+    quillon::addDefaultCdrEndian(connector_profile.properties);
     return PortBase::connect(connector_profile);
   }
 
@@ -137,27 +122,8 @@ namespace RTC
         }
       littleEndian = connection->littleEndian;
     }
-    const CORBA::Octet* bytes(data.get_buffer());
-    CORBA::ULong size(data.length());
-    BufferStatus::Enum status(m_buffer.writeWith([&](CdrSample& slot)
-      {
-        slot.data.assign(bytes, bytes + size);
-        slot.littleEndian = littleEndian;
-      }));
-    switch (status)
-      {
-      case BufferStatus::BUFFER_OK:
-        return DataPortStatus::PORT_OK;
-      case BufferStatus::BUFFER_FULL:
-        return DataPortStatus::BUFFER_FULL;
-      case BufferStatus::TIMEOUT:
-        return DataPortStatus::BUFFER_TIMEOUT;
-      case BufferStatus::BUFFER_ERROR:
-      case BufferStatus::PRECONDITION_NOT_MET:
-        return DataPortStatus::PORT_ERROR;
-      default:
-        return DataPortStatus::UNKNOWN_ERROR;
-      }
+    return quillon::toPortStatus(quillon::writeCdrSample(m_buffer, data.get_buffer(),
+                                                         data.length(), littleEndian));
   }
 
   ReturnCode_t InPortBase::publishInterfaces(ConnectorProfile& connector_profile)
@@ -187,33 +153,18 @@ namespace RTC
     connection->id = id;
     connection->servant = new InPortCorbaCdrProvider(*this, id);
     connection->littleEndian = true;
-    OpenRTM::InPortCdr_var ref;
-    CORBA::String_var ior;
-    try
+    CORBA::Object_var obj(quillon::activateServant(connection->servant, connection->oid));
+    OpenRTM::InPortCdr_var ref(quillon::narrowPeer<OpenRTM::InPortCdr>(obj));
+    if (CORBA::is_nil(ref)
+        || !quillon::publishReference(connector_profile.properties,
+                                      "dataport.corba_cdr.inport_ior",
+                                      "dataport.corba_cdr.inport_ref", ref.in()))
       {
-        PortableServer::POA_ptr poa(Manager::instance().getPOA());
-        connection->oid = poa->activate_object(connection->servant);
-        CORBA::Object_var obj(poa->id_to_reference(connection->oid));
-        ref = OpenRTM::InPortCdr::_narrow(obj);
-        ior = Manager::instance().getORB()->object_to_string(obj);
-      }
-    catch (const CORBA::Exception&)
-      {
-        connection->servant->_remove_ref();
+        releaseConnection(*connection);
         delete connection;
         return RTC_ERROR;
       }
-    const coil::Properties* buffer(prop.findNode("buffer"));
-    m_buffer.init(buffer != 0 ? quillon::parseRingBufferConfig(*buffer)
-                  : RingBufferConfig());
-
-    quillon::appendString(connector_profile.properties,
-                          "dataport.corba_cdr.inport_ior", ior.in());
-    CORBA::ULong len(connector_profile.properties.length());
-    connector_profile.properties.length(len + 1);
-    connector_profile.properties[len].name =
-      CORBA::string_dup("dataport.corba_cdr.inport_ref");
-    connector_profile.properties[len].value <<= ref.in();
+    m_buffer.init(quillon::bufferConfigOf(prop));
 
     addConnection(connection);
     return RTC_OK;
@@ -273,39 +224,11 @@ namespace RTC
   ReturnCode_t InPortBase::subscribePull(const ConnectorProfile& connector_profile,
                                          bool littleEndian)
   {
-    CORBA::Object_var obj;
-    std::string ior;
-    if (quillon::findString(connector_profile.properties,
-                            "dataport.corba_cdr.outport_ior", ior))
-      {
-        try
-          {
-            obj = Manager::instance().getORB()->string_to_object(ior.c_str());
-          }
-        catch (const CORBA::Exception&)
-          {
-            obj = CORBA::Object::_nil();
-          }
-      }
-    if (CORBA::is_nil(obj))
-      {
-        CORBA::Long index(quillon::findName(connector_profile.properties,
-                                            "dataport.corba_cdr.outport_ref"));
-        CORBA::Object_ptr ref(CORBA::Object::_nil());
-        if (index >= 0 && (connector_profile.properties[index].value >>= CORBA::Any::to_object(ref)))
-          {
-            obj = ref;
-          }
-      }
-    OpenRTM::OutPortCdr_var source;
-    try
-      {
-        source = OpenRTM::OutPortCdr::_narrow(obj);
-      }
-    catch (const CORBA::Exception&)
-      {
-        source = OpenRTM::OutPortCdr::_nil();
-      }
+    bool refNotObject(false);
+    CORBA::Object_var obj(quillon::peerObject(connector_profile.properties,
+                                              "dataport.corba_cdr.outport_ior",
+                                              "dataport.corba_cdr.outport_ref", refNotObject));
+    OpenRTM::OutPortCdr_var source(quillon::narrowPeer<OpenRTM::OutPortCdr>(obj));
     if (CORBA::is_nil(source))
       {
         return BAD_PARAMETER;
@@ -413,18 +336,7 @@ namespace RTC
         return;
       }
     connection.servant->detach();
-    try
-      {
-        PortableServer::POA_ptr poa(Manager::instance().getPOA());
-        if (!CORBA::is_nil(poa))
-          {
-            poa->deactivate_object(connection.oid);
-          }
-      }
-    catch (const CORBA::Exception&)
-      {
-        // Already gone with the POA.
-      }
+    quillon::deactivateServant(connection.oid);
     // The port's own reference; the POA drops its one when the last call
     // in progress has finished.
     connection.servant->_remove_ref();

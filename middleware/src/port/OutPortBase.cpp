@@ -2,11 +2,10 @@
 // bytes to every connector; a connector whose peer is lost is disconnected
 // right after the write.
 #include <rtm/OutPortBase.h>
-#include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
-#include <coil/stringutil.h>
 
 #include "OutPortConnector.h"
+#include "PortServants.h"
 
 namespace RTC
 {
@@ -30,15 +29,7 @@ namespace RTC
 
   void OutPortBase::init(coil::Properties& prop)
   {
-    m_properties << prop;
-    appendProperties(prop);
-    int limit(-1);
-    if (coil::stringTo(limit, m_properties.getProperty("connection_limit", "-1").c_str()))
-      {
-        setConnectionLimit(limit);
-      }
-    appendStringProperty("dataport.dataflow_type", "push,pull");
-    appendStringProperty("dataport.interface_type", "corba_cdr");
+    initDataPort(m_properties, prop);
   }
 
   coil::Properties& OutPortBase::properties()
@@ -73,12 +64,7 @@ namespace RTC
 
   ReturnCode_t OutPortBase::connect(ConnectorProfile& connector_profile)
   {
-    if (quillon::findName(connector_profile.properties,
-                          "dataport.serializer.cdr.endian") < 0)
-      {
-        quillon::appendString(connector_profile.properties,
-                              "dataport.serializer.cdr.endian", "little,big");
-      }
+    quillon::addDefaultCdrEndian(connector_profile.properties);
     return PortBase::connect(connector_profile);
   }
 
@@ -124,22 +110,12 @@ namespace RTC
       {
         return RTC_ERROR;
       }
-    CORBA::String_var ior;
-    try
-      {
-        ior = Manager::instance().getORB()->object_to_string(ref);
-      }
-    catch (const CORBA::Exception&)
+    if (!quillon::publishReference(connector_profile.properties,
+                                   "dataport.corba_cdr.outport_ior",
+                                   "dataport.corba_cdr.outport_ref", ref.in()))
       {
         return RTC_ERROR;
       }
-    quillon::appendString(connector_profile.properties,
-                          "dataport.corba_cdr.outport_ior", ior.in());
-    CORBA::ULong len(connector_profile.properties.length());
-    connector_profile.properties.length(len + 1);
-    connector_profile.properties[len].name =
-      CORBA::string_dup("dataport.corba_cdr.outport_ref");
-    connector_profile.properties[len].value <<= ref.in();
     addConnector(connector);
     return RTC_OK;
   }
@@ -171,51 +147,13 @@ namespace RTC
         return BAD_PARAMETER;
       }
 
-    // The stringified IOR first, the object reference only as a fallback.
-    CORBA::Object_var obj;
-    std::string ior;
-    bool haveIor(quillon::findString(connector_profile.properties,
-                                     "dataport.corba_cdr.inport_ior", ior));
-    if (haveIor)
-      {
-        try
-          {
-            obj = Manager::instance().getORB()->string_to_object(ior.c_str());
-          }
-        catch (const CORBA::Exception&)
-          {
-            obj = CORBA::Object::_nil();
-          }
-      }
     // An OpenRTM OutPort accepts a connection whose only reference is not
     // an object at all, and drops it at the first write: so does this one.
     bool targetless(false);
-    if (CORBA::is_nil(obj))
-      {
-        CORBA::Long index(quillon::findName(connector_profile.properties,
-                                            "dataport.corba_cdr.inport_ref"));
-        if (index >= 0)
-          {
-            CORBA::Object_ptr ref(CORBA::Object::_nil());
-            if (connector_profile.properties[index].value >>= CORBA::Any::to_object(ref))
-              {
-                obj = ref;
-              }
-            else
-              {
-                targetless = !haveIor;
-              }
-          }
-      }
-    OpenRTM::InPortCdr_var inport;
-    try
-      {
-        inport = OpenRTM::InPortCdr::_narrow(obj);
-      }
-    catch (const CORBA::Exception&)
-      {
-        inport = OpenRTM::InPortCdr::_nil();
-      }
+    CORBA::Object_var obj(quillon::peerObject(connector_profile.properties,
+                                              "dataport.corba_cdr.inport_ior",
+                                              "dataport.corba_cdr.inport_ref", targetless));
+    OpenRTM::InPortCdr_var inport(quillon::narrowPeer<OpenRTM::InPortCdr>(obj));
     if (CORBA::is_nil(inport) && !targetless)
       {
         return BAD_PARAMETER;

@@ -1,6 +1,6 @@
 #include "OutPortConnector.h"
+#include "PortServants.h"
 
-#include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
 #include <coil/stringutil.h>
 
@@ -74,9 +74,7 @@ namespace RTC
 
     RingBufferConfig publisherBufferConfig(const coil::Properties& prop)
     {
-      const coil::Properties* node(prop.findNode("buffer"));
-      RingBufferConfig config(node != 0 ? quillon::parseRingBufferConfig(*node)
-                              : RingBufferConfig());
+      RingBufferConfig config(quillon::bufferConfigOf(prop));
       // The publisher drains its buffer; it must never re-send a sample.
       config.emptyPolicy = RingBufferConfig::EMPTY_DO_NOTHING;
       return config;
@@ -118,28 +116,14 @@ namespace RTC
           return DataPortStatus::CONNECTION_LOST;
         }
     }
-    BufferStatus::Enum status(m_buffer.writeWith([&](CdrSample& slot)
-      {
-        slot.data.assign(data, data + size);
-        slot.littleEndian = true;
-      }));
+    BufferStatus::Enum status(quillon::writeCdrSample(m_buffer, data, size, true));
     if (m_mode == MODE_NEW)
       {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_signalled = true;
         m_wake.notify_one();
       }
-    switch (status)
-      {
-      case BufferStatus::BUFFER_OK:
-        return DataPortStatus::PORT_OK;
-      case BufferStatus::BUFFER_FULL:
-        return DataPortStatus::BUFFER_FULL;
-      case BufferStatus::TIMEOUT:
-        return DataPortStatus::BUFFER_TIMEOUT;
-      default:
-        return DataPortStatus::PORT_ERROR;
-      }
+    return quillon::toPortStatus(status);
   }
 
   void PublisherThreaded::activate()
@@ -338,58 +322,20 @@ namespace RTC
   PullProvider::PullProvider(const coil::Properties& prop)
     : m_buffer(publisherBufferConfig(prop)), m_servant(new OutPortCorbaCdrProvider(m_buffer))
   {
-    try
-      {
-        PortableServer::POA_ptr poa(Manager::instance().getPOA());
-        m_oid = poa->activate_object(m_servant);
-        CORBA::Object_var obj(poa->id_to_reference(m_oid));
-        m_ref = OpenRTM::OutPortCdr::_narrow(obj);
-      }
-    catch (const CORBA::Exception&)
-      {
-        m_ref = OpenRTM::OutPortCdr::_nil();
-      }
+    CORBA::Object_var obj(quillon::activateServant(m_servant, m_oid));
+    m_ref = quillon::narrowPeer<OpenRTM::OutPortCdr>(obj);
   }
 
   PullProvider::~PullProvider()
   {
     m_servant->detach();
-    if (!CORBA::is_nil(m_ref))
-      {
-        try
-          {
-            PortableServer::POA_ptr poa(Manager::instance().getPOA());
-            if (!CORBA::is_nil(poa))
-              {
-                poa->deactivate_object(m_oid);
-              }
-          }
-        catch (const CORBA::Exception&)
-          {
-            // Gone with the POA.
-          }
-      }
+    quillon::deactivateServant(m_oid);
     m_servant->_remove_ref();
   }
 
   DataPortStatus::Enum PullProvider::write(const CORBA::Octet* data, CORBA::ULong size)
   {
-    BufferStatus::Enum status(m_buffer.writeWith([&](CdrSample& slot)
-      {
-        slot.data.assign(data, data + size);
-        slot.littleEndian = true;
-      }));
-    switch (status)
-      {
-      case BufferStatus::BUFFER_OK:
-        return DataPortStatus::PORT_OK;
-      case BufferStatus::BUFFER_FULL:
-        return DataPortStatus::BUFFER_FULL;
-      case BufferStatus::TIMEOUT:
-        return DataPortStatus::BUFFER_TIMEOUT;
-      default:
-        return DataPortStatus::PORT_ERROR;
-      }
+    return quillon::toPortStatus(quillon::writeCdrSample(m_buffer, data, size, true));
   }
 
   OutPortConnector* OutPortConnector::createPull(const std::string& id,

@@ -5,6 +5,7 @@
 #include <rtm/PortBase.h>
 #include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
+#include <coil/stringutil.h>
 
 #include <random>
 
@@ -31,19 +32,7 @@ namespace RTC
 
   PortBase::~PortBase()
   {
-    try
-      {
-        PortableServer::POA_ptr poa(Manager::instance().getPOA());
-        if (!CORBA::is_nil(poa))
-          {
-            PortableServer::ObjectId_var oid(poa->servant_to_id(this));
-            poa->deactivate_object(oid);
-          }
-      }
-    catch (const CORBA::Exception&)
-      {
-        // Already deactivated (deactivatePort) or the ORB is gone.
-      }
+    deactivateServant();
   }
 
   PortProfile* PortBase::get_port_profile()
@@ -298,6 +287,11 @@ namespace RTC
         // Peers that fail are forgotten by disconnect() anyway.
       }
     deactivateInterfaces();
+    deactivateServant();
+  }
+
+  void PortBase::deactivateServant()
+  {
     try
       {
         PortableServer::POA_ptr poa(Manager::instance().getPOA());
@@ -309,21 +303,31 @@ namespace RTC
       }
     catch (const CORBA::Exception&)
       {
-        // Not active any more.
+        // Already deactivated (deactivatePort) or the ORB is gone.
       }
   }
 
-  ReturnCode_t PortBase::connectNext(ConnectorProfile& connector_profile)
+  bool PortBase::findNextPort(const ConnectorProfile& connector_profile,
+                              CORBA::ULong& next, ReturnCode_t& result) const
   {
     CORBA::Long index(quillon::findPort(connector_profile.ports, m_objref));
     if (index < 0)
       {
-        return BAD_PARAMETER;
+        result = BAD_PARAMETER;
+        return false;
       }
-    CORBA::ULong next(static_cast<CORBA::ULong>(index) + 1);
-    if (next >= connector_profile.ports.length())
+    next = static_cast<CORBA::ULong>(index) + 1;
+    result = RTC_OK;
+    return next < connector_profile.ports.length();
+  }
+
+  ReturnCode_t PortBase::connectNext(ConnectorProfile& connector_profile)
+  {
+    CORBA::ULong next(0);
+    ReturnCode_t result(RTC_OK);
+    if (!findNextPort(connector_profile, next, result))
       {
-        return RTC_OK;
+        return result;
       }
     try
       {
@@ -338,15 +342,12 @@ namespace RTC
 
   ReturnCode_t PortBase::disconnectNext(ConnectorProfile& connector_profile)
   {
-    CORBA::Long index(quillon::findPort(connector_profile.ports, m_objref));
-    if (index < 0)
+    // The last port has no one to tell: RTC_OK, as in connectNext.
+    CORBA::ULong next(0);
+    ReturnCode_t result(RTC_OK);
+    if (!findNextPort(connector_profile, next, result))
       {
-        return BAD_PARAMETER;
-      }
-    CORBA::ULong next(static_cast<CORBA::ULong>(index) + 1);
-    if (next >= connector_profile.ports.length())
-      {
-        return RTC_OK;
+        return result;
       }
     for (CORBA::ULong i(next); i < connector_profile.ports.length(); ++i)
       {
@@ -361,6 +362,24 @@ namespace RTC
           }
       }
     return RTC_ERROR;
+  }
+
+  void PortBase::applyConnectionLimit(const coil::Properties& prop)
+  {
+    int limit(-1);
+    if (coil::stringTo(limit, prop.getProperty("connection_limit", "-1").c_str()))
+      {
+        setConnectionLimit(limit);
+      }
+  }
+
+  void PortBase::initDataPort(coil::Properties& own, const coil::Properties& prop)
+  {
+    own << prop;
+    appendProperties(prop);
+    applyConnectionLimit(own);
+    appendStringProperty("dataport.dataflow_type", "push,pull");
+    appendStringProperty("dataport.interface_type", "corba_cdr");
   }
 
   bool PortBase::isConnectionLimitReached() const

@@ -45,6 +45,32 @@ namespace quillon
     list[len].value <<= value;
   }
 
+  void addDefaultCdrEndian(SDOPackage::NVList& list)
+  {
+    if (findName(list, "dataport.serializer.cdr.endian") < 0)
+      {
+        appendString(list, "dataport.serializer.cdr.endian", "little,big");
+      }
+  }
+
+  RTC::DataPortStatus::Enum toPortStatus(RTC::BufferStatus::Enum status)
+  {
+    switch (status)
+      {
+      case RTC::BufferStatus::BUFFER_OK:
+        return RTC::DataPortStatus::PORT_OK;
+      case RTC::BufferStatus::BUFFER_FULL:
+        return RTC::DataPortStatus::BUFFER_FULL;
+      case RTC::BufferStatus::TIMEOUT:
+        return RTC::DataPortStatus::BUFFER_TIMEOUT;
+      case RTC::BufferStatus::BUFFER_ERROR:
+      case RTC::BufferStatus::PRECONDITION_NOT_MET:
+        return RTC::DataPortStatus::PORT_ERROR;
+      default:
+        return RTC::DataPortStatus::UNKNOWN_ERROR;
+      }
+  }
+
   CORBA::Long findName(const SDOPackage::NVList& list, const char* name)
   {
     std::string wanted(name);
@@ -149,6 +175,12 @@ namespace quillon
         return true;
       }
     return false;
+  }
+
+  RTC::RingBufferConfig bufferConfigOf(const coil::Properties& prop)
+  {
+    const coil::Properties* node(prop.findNode("buffer"));
+    return node != 0 ? parseRingBufferConfig(*node) : RTC::RingBufferConfig();
   }
 
   RTC::RingBufferConfig parseRingBufferConfig(const coil::Properties& bufferNode,
