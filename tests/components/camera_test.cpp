@@ -151,22 +151,4 @@ TEST_F(CameraComponent, ChangedResolutionSkipsTheImageUntilTheNextActivation) {
   EXPECT_EQ(36u, samples[0].pixels.length());
 }
 
-class UnboundCamera : public CameraComponent {
- protected:
-  UnboundCamera() : CameraComponent("CameraRTC?exec_cxt.periodic.type=SynchExtTriggerEC") {}
-};
-
-TEST_F(UnboundCamera, WithoutAHandleItNeverCallsTheHost) {
-  ASSERT_TRUE(component.created());
-  host().sensors[-1] = sensor(2, 2);
-  component.activate();
-  component.tick();
-  component.tick();
-  EXPECT_EQ(RTC::ACTIVE_STATE, component.state());
-  EXPECT_TRUE(host().calls.empty());
-  EXPECT_TRUE(probe.take().empty());
-  EXPECT_NE(std::string::npos, output.text().find(" - Initializing Camera: none\n"));
-  EXPECT_NE(std::string::npos, output.text().find(" - Activating CameraRTC: none\n"));
-}
-
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "components/ComponentFrame.h"
 #include "tests/components/ComponentHarness.h"
+#include "tests/components/VisionFake.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -161,6 +162,9 @@ TEST(ComponentFrame, ActivatingLineNamesTheObject) {
 // and so never writes a sample.
 TEST(ComponentFrame, WithoutInnerParametersNothingIsReadFromTheHost) {
   ctest::FakeHostScope fakeHost;
+  vtest::VisionHostScope vision(fakeHost);
+  vision.host().sensors[-1].width = 2;
+  vision.host().sensors[-1].height = 2;
   fakeHost.host().positions[-1] = {1, 2, 3};
   fakeHost.host().orientations[-1] = {0, 0, 0};
   fakeHost.host().tubes[-1].push_back(std::string(12, '\0'));
@@ -173,6 +177,11 @@ TEST(ComponentFrame, WithoutInnerParametersNothingIsReadFromTheHost) {
       {"AccelerometerRTC",
        " - Initializing AccelerometerRTC: none\n -- TubeHandle = -1\n - Activating AccelerometerRTC: none\n"},
       {"GyroRTC", " - Initializing GyroRTC: none\n -- TubeHandle = -1\n - Activating GyroRTC: none\n"},
+      {"CameraRTC", " - Initializing Camera: none\n - Activating CameraRTC: none\n"},
+      {"DepthRTC", " - Initializing Depth: none\n - Activating DepthRTC: none\n"},
+      {"RangeRTC",
+       " - Initializing RangeRTC: none\n -- TubeHandle = -1\n - Activating RangeRTC: none\n"
+       " -- geometry_offset:0,0,0,0,0,0\n"},
   };
   for (const Case& c : cases) {
     ctest::CapturedOutput output;
@@ -184,6 +193,7 @@ TEST(ComponentFrame, WithoutInnerParametersNothingIsReadFromTheHost) {
     EXPECT_EQ(c.lines, output.text());
   }
   EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().first;
+  EXPECT_TRUE(vision.host().calls.empty()) << vision.host().calls.front().first;
 }
 
 TEST(ComponentFrame, InnerHandleIsReadLikeATextStream) {

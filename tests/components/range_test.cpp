@@ -233,21 +233,4 @@ TEST(RangeGeometryOffset, WithoutSixItemsTheActivationFails) {
   }
 }
 
-class UnboundRange : public RangeComponent {
- protected:
-  UnboundRange() : RangeComponent("RangeRTC?exec_cxt.periodic.type=SynchExtTriggerEC") {}
-};
-
-TEST_F(UnboundRange, WithoutATubeItNeverCallsTheHost) {
-  ASSERT_TRUE(component.created());
-  EXPECT_EQ(" - Initializing RangeRTC: none\n -- TubeHandle = -1\n", output.text());
-  host().tubes[-1].push_back(scanAt({0.0}, 1.0));
-  component.activate();
-  component.tick();
-  component.tick();
-  EXPECT_EQ(RTC::ACTIVE_STATE, component.state());
-  EXPECT_TRUE(host().calls.empty());
-  EXPECT_TRUE(probe.take().empty());
-}
-
 }  // namespace
