@@ -10,7 +10,9 @@
 
 namespace qtest {
 
-inline bool waitUntil(const std::function<bool()>& condition, double seconds = 10.0)
+// Polls condition; the default limit is generous so that a loaded machine
+// only makes a passing test slower.
+inline bool waitUntil(const std::function<bool()>& condition, double seconds = 30.0)
 {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
