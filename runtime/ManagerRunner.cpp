@@ -87,8 +87,9 @@ int ManagerRunner::svc() {
     manager->unloadAll();
     // shutdown() already waits for the ORB thread that runManager(true)
     // started; a join() after it would wait for a second joiner that never
-    // comes.
-    manager->shutdown();
+    // comes. A manager whose last component went (a tool may make DEDIRED
+    // exit) has shut itself down already, and a second shutdown is not safe.
+    if (!CORBA::is_nil(manager->getPOA())) manager->shutdown();
     quillon::printLine(" - ManagerRunner::svc() ends.");
   } catch (const std::exception& e) {
     quillon::setManagerRunning(false);
