@@ -17,10 +17,10 @@ const char* const resolutionChangedLine =
 CameraRTC::CameraRTC(RTC::Manager* manager)
     : RTC::DataFlowComponentBase(manager),
       objectName(),
+      resolutionChangeReported(false),
       image(),
       imageOut("image", image),
-      objectHandle(-1),
-      resolutionChangeReported(false) {}
+      objectHandle(-1) {}
 
 CameraRTC::~CameraRTC() {}
 

@@ -23,12 +23,12 @@ class CameraRTC : public RTC::DataFlowComponentBase {
 
  private:
   std::string objectName;
-  RTC::CameraImage image;
-  RTC::OutPort<RTC::CameraImage> imageOut;
-  int objectHandle;
   // Set once the line about a changed sensor resolution has been printed in
   // this activation.
   bool resolutionChangeReported;
+  RTC::CameraImage image;
+  RTC::OutPort<RTC::CameraImage> imageOut;
+  int objectHandle;
 };
 
 QUILLON_EXPORT void CameraRTCInit(RTC::Manager* manager);

@@ -27,10 +27,10 @@ DepthRTC::DepthRTC(RTC::Manager* manager)
       angularResolution(0.0),
       width(0),
       height(0),
+      resolutionChangeReported(false),
       cloud(),
       cloudOut("pointCloud", cloud),
-      objectHandle(-1),
-      resolutionChangeReported(false) {}
+      objectHandle(-1) {}
 
 DepthRTC::~DepthRTC() {}
 

@@ -26,12 +26,12 @@ class DepthRTC : public RTC::DataFlowComponentBase {
   double angularResolution;
   int width;
   int height;
-  RTC::PointCloud cloud;
-  RTC::OutPort<RTC::PointCloud> cloudOut;
-  int objectHandle;
   // Set once the line about a changed sensor resolution has been printed in
   // this activation.
   bool resolutionChangeReported;
+  RTC::PointCloud cloud;
+  RTC::OutPort<RTC::PointCloud> cloudOut;
+  int objectHandle;
 };
 
 QUILLON_EXPORT void DepthRTCInit(RTC::Manager* manager);

@@ -16,13 +16,13 @@ static const char* robotrtc_profile[] = {
 
 RobotRTC::RobotRTC(RTC::Manager* manager)
     : RTC::DataFlowComponentBase(manager),
+      knownPositions(0),
       targetForceIn("targetForce", targetForce),
       targetVelocityIn("targetVelocity", targetVelocity),
       targetPositionIn("targetPosition", targetPosition),
       currentForceOut("currentForce", currentForce),
       currentVelocityOut("currentVelocity", currentVelocity),
-      currentPositionOut("currentPosition", currentPosition),
-      knownPositions(0) {}
+      currentPositionOut("currentPosition", currentPosition) {}
 
 RobotRTC::~RobotRTC() {}
 

@@ -38,6 +38,10 @@ class RobotRTC : public RTC::DataFlowComponentBase {
   std::string objectName;
   std::string controlledJointNames;
   std::string observedJointNames;
+  // How many leading elements of currentPosition hold a position read from
+  // the host; the others (added by a lengthening activation) have no previous
+  // position, so their first velocity is 0.
+  std::size_t knownPositions;
   RTC::TimedDoubleSeq targetForce;
   RTC::InPort<RTC::TimedDoubleSeq> targetForceIn;
   RTC::TimedDoubleSeq targetVelocity;
@@ -53,10 +57,6 @@ class RobotRTC : public RTC::DataFlowComponentBase {
   std::map<std::string, int> jointHandleByName;
   std::vector<int> controlledHandles;
   std::vector<int> observedHandles;
-  // How many leading elements of currentPosition hold a position read from
-  // the host; the others (added by a lengthening activation) have no previous
-  // position, so their first velocity is 0.
-  std::size_t knownPositions;
 };
 
 QUILLON_EXPORT void RobotRTCInit(RTC::Manager* manager);
