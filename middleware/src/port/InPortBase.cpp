@@ -28,7 +28,16 @@ namespace RTC
         {
           return OpenRTM::PORT_ERROR;
         }
-      switch (m_port->putCdr(data, m_connectorId))
+      DataPortStatus::Enum status(DataPortStatus::UNKNOWN_ERROR);
+      try
+        {
+          status = m_port->putCdr(data, m_connectorId);
+        }
+      catch (...)
+        {
+          // Out of memory for the copy: the sample is lost, the link stays.
+        }
+      switch (status)
         {
         case DataPortStatus::PORT_OK:
           return OpenRTM::PORT_OK;
