@@ -91,11 +91,15 @@ namespace RTC
     std::map<RTObject_impl*, FactoryBase*> m_componentFactory;
     std::mutex m_finalizedMutex;
     std::vector<RTObject_impl*> m_finalized;
+    // Held while a component is deleted and while shutdown() exits the
+    // components, so that shutdown never exits one the timer is deleting.
+    std::recursive_mutex m_deleteMutex;
 
     std::thread m_orbThread;
     bool m_orbThreadStarted;
 
     std::thread m_timer;
+    std::thread::id m_timerThreadId;
     std::mutex m_timerMutex;
     std::condition_variable m_timerCond;
     bool m_timerStop;

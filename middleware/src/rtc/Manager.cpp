@@ -136,6 +136,7 @@ namespace RTC
   {
     if (!yes(m_config, "timer.enable", true)) { return; }
     m_timer = std::thread(&Manager::timerLoop, this);
+    m_timerThreadId = m_timer.get_id();
   }
 
   void Manager::timerLoop()
@@ -251,8 +252,10 @@ namespace RTC
       if (m_shutdownDone)
         {
           // Without an ORB thread the first call sits in join() until a
-          // second joiner comes, so there is nothing to wait for.
-          if (m_orbThreadStarted && m_shutdownThread != std::this_thread::get_id())
+          // second joiner comes, so there is nothing to wait for; nor may the
+          // timer thread wait, since the first call joins it.
+          const std::thread::id self(std::this_thread::get_id());
+          if (m_orbThreadStarted && m_shutdownThread != self && m_timerThreadId != self)
             {
               m_shutdownCond.wait(lock, [this] { return m_shutdownFinished; });
             }
@@ -262,15 +265,18 @@ namespace RTC
       m_shutdownThread = std::this_thread::get_id();
     }
     // Components with a name are exited (the rest stay as they are).
-    std::vector<RTObject_impl*> comps;
     {
-      std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
-      if (m_namingManager != 0) { comps = m_namingManager->getObjects(); }
-    }
-    for (RTObject_impl* comp : comps)
+      std::lock_guard<std::recursive_mutex> deleting(m_deleteMutex);
+      std::vector<RTObject_impl*> comps;
       {
-        try { comp->exit(); } catch (...) {}
+        std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
+        if (m_namingManager != 0) { comps = m_namingManager->getObjects(); }
       }
+      for (RTObject_impl* comp : comps)
+        {
+          try { comp->exit(); } catch (...) {}
+        }
+    }
     {
       std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
       if (m_namingManager != 0)
@@ -579,18 +585,23 @@ namespace RTC
   void Manager::deleteComponent(RTObject_impl* comp)
   {
     if (comp == 0) { return; }
-    FactoryBase* factory(0);
     {
-      std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
-      unregisterComponent(comp);
-      std::map<RTObject_impl*, FactoryBase*>::iterator it(m_componentFactory.find(comp));
-      if (it != m_componentFactory.end())
-        {
-          factory = it->second;
-          m_componentFactory.erase(it);
-        }
+      std::lock_guard<std::recursive_mutex> deleting(m_deleteMutex);
+      FactoryBase* factory(0);
+      {
+        std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
+        unregisterComponent(comp);
+        std::map<RTObject_impl*, FactoryBase*>::iterator it(m_componentFactory.find(comp));
+        if (it != m_componentFactory.end())
+          {
+            factory = it->second;
+            m_componentFactory.erase(it);
+          }
+      }
+      if (factory != 0) { factory->destroy(comp); }
     }
-    if (factory != 0) { factory->destroy(comp); }
+    // Not under m_deleteMutex: shutdown() joins the timer, which may be
+    // waiting for it.
     shutdownIfNoComponents();
   }
 
