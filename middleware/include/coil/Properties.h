@@ -86,6 +86,8 @@ namespace coil
     static std::string indent(int index);
 
   private:
+    // The leaves of prop, with their values and defaults (copies keep both).
+    void copyLeaves(const Properties& prop);
     std::string name;
     std::string value;
     std::string default_value;

@@ -31,6 +31,11 @@ namespace coil
   Properties::Properties(const Properties& prop)
     : name(prop.name), value(prop.value), default_value(prop.default_value), root(0)
   {
+    copyLeaves(prop);
+  }
+
+  void Properties::copyLeaves(const Properties& prop)
+  {
     std::vector<std::string> keys(prop.propertyNames());
     for (std::vector<std::string>::size_type i = 0; i < keys.size(); ++i)
       {
@@ -50,16 +55,7 @@ namespace coil
     name = prop.name;
     value = prop.value;
     default_value = prop.default_value;
-    std::vector<std::string> keys(prop.propertyNames());
-    for (std::vector<std::string>::size_type i = 0; i < keys.size(); ++i)
-      {
-        const Properties* node = prop.findNode(keys[i]);
-        if (node != 0)
-          {
-            setDefault(keys[i], node->default_value);
-            setProperty(keys[i], node->value);
-          }
-      }
+    copyLeaves(prop);
     return *this;
   }
 

@@ -313,32 +313,38 @@ namespace RTC
     return -1;
   }
 
+  namespace
+  {
+    // Narrows exec_context into the first free slot of list (appending one
+    // if none is free); the slot's index, or -1 if it is no
+    // ExecutionContextService.
+    CORBA::Long storeContext(std::recursive_mutex& mutex, ExecutionContextServiceList& list,
+                             ExecutionContext_ptr exec_context)
+    {
+      if (CORBA::is_nil(exec_context)) { return -1; }
+      ExecutionContextService_var ecs;
+      try
+        {
+          ecs = ::RTC::ExecutionContextService::_narrow(exec_context);
+        }
+      catch (...)
+        {
+          return -1;
+        }
+      if (CORBA::is_nil(ecs.in())) { return -1; }
+      std::lock_guard<std::recursive_mutex> guard(mutex);
+      CORBA::ULong slot(0);
+      while (slot < list.length() && !CORBA::is_nil(list[slot])) { ++slot; }
+      if (slot == list.length()) { list.length(slot + 1); }
+      list[slot] = ecs._retn();
+      return static_cast<CORBA::Long>(slot);
+    }
+  }
+
   UniqueId RTObject_impl::attach_context(ExecutionContext_ptr exec_context)
   {
-    if (CORBA::is_nil(exec_context)) { return -1; }
-    ExecutionContextService_var ecs;
-    try
-      {
-        ecs = ::RTC::ExecutionContextService::_narrow(exec_context);
-      }
-    catch (...)
-      {
-        return -1;
-      }
-    if (CORBA::is_nil(ecs.in())) { return -1; }
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (CORBA::ULong i(0); i < m_ecOther.length(); ++i)
-      {
-        if (CORBA::is_nil(m_ecOther[i]))
-          {
-            m_ecOther[i] = ecs._retn();
-            return ECOTHER_OFFSET + i;
-          }
-      }
-    CORBA::ULong len(m_ecOther.length());
-    m_ecOther.length(len + 1);
-    m_ecOther[len] = ecs._retn();
-    return ECOTHER_OFFSET + len;
+    CORBA::Long slot(storeContext(m_mutex, m_ecOther, exec_context));
+    return slot < 0 ? -1 : ECOTHER_OFFSET + slot;
   }
 
   ReturnCode_t RTObject_impl::detach_context(UniqueId ec_id)
@@ -356,30 +362,7 @@ namespace RTC
 
   UniqueId RTObject_impl::bindContext(ExecutionContext_ptr exec_context)
   {
-    if (CORBA::is_nil(exec_context)) { return -1; }
-    ExecutionContextService_var ecs;
-    try
-      {
-        ecs = ::RTC::ExecutionContextService::_narrow(exec_context);
-      }
-    catch (...)
-      {
-        return -1;
-      }
-    if (CORBA::is_nil(ecs.in())) { return -1; }
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (CORBA::ULong i(0); i < m_ecMine.length(); ++i)
-      {
-        if (CORBA::is_nil(m_ecMine[i]))
-          {
-            m_ecMine[i] = ecs._retn();
-            return i;
-          }
-      }
-    CORBA::ULong len(m_ecMine.length());
-    m_ecMine.length(len + 1);
-    m_ecMine[len] = ecs._retn();
-    return len;
+    return storeContext(m_mutex, m_ecMine, exec_context);
   }
 
   //--------------------------------------------------------------------------
