@@ -37,8 +37,11 @@ namespace RTC
           (*m_onWrite)(value);
         }
       std::lock_guard<std::mutex> guard(m_writeMutex);
-      ::quillon::cdrMarshal(value, m_lastValue);
-      m_written = true;
+      {
+        std::lock_guard<std::mutex> valueGuard(m_valueMutex);
+        ::quillon::cdrMarshal(value, m_lastValue);
+        m_written = true;
+      }
       if (m_onWriteConvert != 0)
         {
           ::quillon::cdrMarshal((*m_onWriteConvert)(value), m_converted);
@@ -62,7 +65,7 @@ namespace RTC
     {
       DataType last;
       {
-        std::lock_guard<std::mutex> guard(m_writeMutex);
+        std::lock_guard<std::mutex> guard(m_valueMutex);
         if (!m_written
             || !::quillon::cdrUnmarshal(last,
                                         static_cast<const CORBA::Octet*>(m_lastValue.bufPtr()),
@@ -82,9 +85,14 @@ namespace RTC
     DataType& m_value;
     OnWrite<DataType>* m_onWrite;
     OnWriteConvert<DataType>* m_onWriteConvert;
-    cdrMemoryStream m_lastValue;     // the last sample written, as given
-    cdrMemoryStream m_converted;     // the same after OnWriteConvert
+    // The last sample written, as given. Only write() changes it, under
+    // m_writeMutex, so sending it needs no other lock; m_valueMutex keeps a
+    // profile query from reading it while it is being marshalled, without
+    // waiting for a put() in progress.
+    cdrMemoryStream m_lastValue;
     bool m_written;
+    mutable std::mutex m_valueMutex;
+    cdrMemoryStream m_converted;     // the sample after OnWriteConvert
   };
 }
 
