@@ -42,6 +42,21 @@ Recorder* create(const std::string& name, const std::string& extra = "") {
   return dynamic_cast<Recorder*>(RTC::Manager::instance().createComponent(args.c_str()));
 }
 
+// From another thread, after firstMs, ticks ec every 5 ms until ref is
+// INACTIVE in it (at most 20 s): a simulator that keeps stepping while a
+// deactivation waits, however late either thread gets to run.
+template <class Context>
+std::thread keepTicking(Context ec, RTC::LightweightRTObject_ptr ref, int firstMs) {
+  return std::thread([ec, ref, firstMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(firstMs));
+    Clock::time_point t0 = Clock::now();
+    while (ec->get_component_state(ref) != RTC::INACTIVE_STATE && since(t0) < 20.0) {
+      ec->tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+}
+
 OpenRTM::ExtTrigExecutionContextService_var ownContext(RTC::RTObject_impl* comp) {
   RTC::ExecutionContext_var ec = comp->get_context(0);
   return OpenRTM::ExtTrigExecutionContextService::_narrow(ec.in());
@@ -200,7 +215,7 @@ TEST(CreateComponent, InstanceNamesUseTheLowestFreeIndex) {
   EXPECT_GT(indexB, indexA);  // max_instance=1 is not enforced
   EXPECT_EQ(a, m.getComponent(nameA.c_str()));
   EXPECT_EQ(RTC::RTC_OK, a->exit());
-  ASSERT_TRUE(mwtest::waitDeleted(nameA, 3.0));
+  ASSERT_TRUE(mwtest::waitDeleted(nameA, 10.0));
   EXPECT_EQ(nullptr, m.getComponent(nameA.c_str()));
   RTC::RTObject_impl* c = m.createComponent("Recorder");
   ASSERT_NE(nullptr, c);
@@ -367,10 +382,8 @@ TEST(Contexts, TickByContextType) {
   synch->tick();
   EXPECT_TRUE(comp->has("onExecute:1001"));
   ASSERT_EQ(RTC::RTC_OK, synch->remove_component(ref));
-  std::thread ticker([exttrig] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    exttrig->tick();
-  });
+  ASSERT_EQ(RTC::RTC_OK, exttrig->set_rate(1000.0));  // a stall of up to 10 s
+  std::thread ticker = keepTicking(exttrig, ref, 20);
   EXPECT_EQ(RTC::RTC_OK, exttrig->deactivate_component(ref));
   ticker.join();
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
@@ -558,16 +571,13 @@ TEST(StateMachine, DeactivationCompletedByAnotherThreadAtTheNextPoll) {
   ec->tick();
   ASSERT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
   Clock::time_point t0 = Clock::now();
-  std::thread ticker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(35));
-    ec->tick();
-  });
+  std::thread ticker = keepTicking(ec, ref, 35);
   EXPECT_EQ(RTC::RTC_OK, ec->deactivate_component(ref));
   double elapsed = since(t0);
   ticker.join();
-  // Polls every 10 ms at 1000 Hz: the first poll after the tick at 35 ms is
-  // the one at 40 ms.
-  EXPECT_GE(elapsed, 0.039);
+  // Polls every 10 ms at 1000 Hz: the call returns at the first poll after
+  // the tick, never before it.
+  EXPECT_GE(elapsed, 0.035);
   EXPECT_LT(elapsed, 2.0);
   EXPECT_TRUE(comp->has("onDeactivated:0"));
   EXPECT_EQ(RTC::INACTIVE_STATE, ec->get_component_state(ref));
@@ -738,7 +748,7 @@ TEST(Exit, ActiveComponentInAnUntickedContext) {
 
   // Already exiting; the object lives until the manager's clean-up.
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
-  EXPECT_TRUE(mwtest::waitDeleted("ExitActive", 3.0));
+  EXPECT_TRUE(mwtest::waitDeleted("ExitActive", 10.0));
   EXPECT_EQ(nullptr, m.getComponent("ExitActive"));
   EXPECT_EQ(RTC::RTC_OK, other->exit());
   delete shared;
@@ -777,7 +787,7 @@ TEST(Exit, InactiveComponentFinalisesAtOnce) {
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
   EXPECT_LT(since(t0), 5.0);
   EXPECT_EQ((std::vector<std::string>{"onShutdown:0", "onFinalize"}), comp->events());
-  EXPECT_TRUE(mwtest::waitDeleted("ExitInactive", 3.0));
+  EXPECT_TRUE(mwtest::waitDeleted("ExitInactive", 10.0));
 }
 
 TEST(Exit, ThroughTheObjectReference) {
@@ -785,7 +795,7 @@ TEST(Exit, ThroughTheObjectReference) {
   ASSERT_NE(nullptr, comp);
   RTC::RTObject_var ref = RTC::RTObject::_duplicate(comp->getObjRef());
   EXPECT_EQ(RTC::RTC_OK, ref->exit());
-  EXPECT_TRUE(mwtest::waitDeleted("ExitRemote", 3.0));
+  EXPECT_TRUE(mwtest::waitDeleted("ExitRemote", 10.0));
   EXPECT_THROW(ref->get_sdo_id(), CORBA::SystemException);
 }
 

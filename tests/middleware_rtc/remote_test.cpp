@@ -91,7 +91,7 @@ TEST(RemoteComponent, DrivenByAContextInThisProcess) {
 
   RTC::ExecutionContextBase* ec = RTC::Manager::instance().createContext("SynchExtTriggerEC");
   ASSERT_NE(nullptr, ec);
-  ASSERT_EQ(RTC::RTC_OK, ec->set_rate(100000.0));
+  ASSERT_EQ(RTC::RTC_OK, ec->set_rate(1000.0));  // deactivation stalls up to 10 s
   ASSERT_EQ(RTC::RTC_OK, ec->add_component(ref.in()));
   EXPECT_EQ(1000, ref->get_context_handle(ec->getObjRef()));
   EXPECT_FALSE(server.process.waitForOutput("onStartup:1000", 0.2));  // add_component does not start it
@@ -107,9 +107,14 @@ TEST(RemoteComponent, DrivenByAContextInThisProcess) {
   EXPECT_TRUE(server.process.waitForOutput("Driven onExecute:1000", 5.0));
   EXPECT_TRUE(server.process.waitForOutput("Driven onStateUpdate:1000", 5.0));
 
-  std::thread ticker([ec] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ec->tick();
+  // Keeps stepping until the deactivation has happened, however late
+  // either thread runs.
+  std::thread ticker([ec, &ref] {
+    Clock::time_point t0 = Clock::now();
+    while (ec->get_component_state(ref.in()) != RTC::INACTIVE_STATE && since(t0) < 20.0) {
+      ec->tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
   EXPECT_EQ(RTC::RTC_OK, ec->deactivate_component(ref.in()));
   ticker.join();
