@@ -7,23 +7,8 @@
 
 namespace {
 
-using qtest::PortsTestComponent;
-
-class PortConnection : public ::testing::Test {
+class PortConnection : public qtest::TwoComponents {
  protected:
-  void SetUp() override
-  {
-    a = qtest::createComponent();
-    b = qtest::createComponent();
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-  }
-  void TearDown() override
-  {
-    if (a) a->exit();
-    if (b) b->exit();
-  }
-
   std::vector<int> readAll(RTC::InPort<RTC::TimedDoubleSeq>& port, RTC::TimedDoubleSeq& value)
   {
     std::vector<int> out;
@@ -36,8 +21,6 @@ class PortConnection : public ::testing::Test {
     return out;
   }
 
-  PortsTestComponent* a = nullptr;
-  PortsTestComponent* b = nullptr;
 };
 
 // The sample held by the port profile's dataport.data_value; false unless it
@@ -224,6 +207,19 @@ TEST_F(PortConnection, RefusedConnectionsLeaveNoConnector)
   }
 }
 
+// A push connector naming port alone.
+RTC::ConnectorProfile onePortConnector(RTC::PortService_ptr port)
+{
+  RTC::ConnectorProfile prof;
+  prof.name = CORBA::string_dup("one-port");
+  prof.connector_id = CORBA::string_dup("");
+  prof.ports.length(1);
+  prof.ports[0] = RTC::PortService::_duplicate(port);
+  qtest::addProperty(prof, "dataport.interface_type", "corba_cdr");
+  qtest::addProperty(prof, "dataport.dataflow_type", "push");
+  return prof;
+}
+
 // A tool that connects the OutPort alone and hands it the InPort reference.
 TEST_F(PortConnection, InportRefAloneConnectsAndOneThatIsNoObjectIsDroppedAtTheFirstWrite)
 {
@@ -231,22 +227,10 @@ TEST_F(PortConnection, InportRefAloneConnectsAndOneThatIsNoObjectIsDroppedAtTheF
   const Case cases[] = {{true, true}, {false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.objectRef ? "object reference" : "string");
-    RTC::ConnectorProfile prof;
-    prof.name = CORBA::string_dup("ref-only");
-    prof.connector_id = CORBA::string_dup("");
-    prof.ports.length(1);
-    prof.ports[0] = RTC::PortService::_duplicate(a->out.getPortRef());
-    qtest::addProperty(prof, "dataport.interface_type", "corba_cdr");
-    qtest::addProperty(prof, "dataport.dataflow_type", "push");
+    RTC::ConnectorProfile prof = onePortConnector(a->out.getPortRef());
     if (c.objectRef) {
       // The InPort's own InPortCdr, taken from a connection made to it alone.
-      RTC::ConnectorProfile inProf;
-      inProf.name = CORBA::string_dup("in-only");
-      inProf.connector_id = CORBA::string_dup("");
-      inProf.ports.length(1);
-      inProf.ports[0] = RTC::PortService::_duplicate(b->in.getPortRef());
-      qtest::addProperty(inProf, "dataport.interface_type", "corba_cdr");
-      qtest::addProperty(inProf, "dataport.dataflow_type", "push");
+      RTC::ConnectorProfile inProf = onePortConnector(b->in.getPortRef());
       ASSERT_EQ(RTC::RTC_OK, b->in.getPortRef()->connect(inProf));
       for (CORBA::ULong i = 0; i < inProf.properties.length(); ++i) {
         if (std::string(inProf.properties[i].name) == "dataport.corba_cdr.inport_ref") {
@@ -274,13 +258,7 @@ TEST_F(PortConnection, InportRefAloneConnectsAndOneThatIsNoObjectIsDroppedAtTheF
     }
   }
   // No reference at all: refused.
-  RTC::ConnectorProfile none;
-  none.name = CORBA::string_dup("no-ref");
-  none.connector_id = CORBA::string_dup("");
-  none.ports.length(1);
-  none.ports[0] = RTC::PortService::_duplicate(a->out.getPortRef());
-  qtest::addProperty(none, "dataport.interface_type", "corba_cdr");
-  qtest::addProperty(none, "dataport.dataflow_type", "push");
+  RTC::ConnectorProfile none = onePortConnector(a->out.getPortRef());
   EXPECT_EQ(RTC::BAD_PARAMETER, a->out.getPortRef()->connect(none));
   EXPECT_EQ(0u, a->out.connectorCount());
 }

@@ -7,23 +7,8 @@
 
 namespace {
 
-using qtest::PortsTestComponent;
-
-class ServicePort : public ::testing::Test {
+class ServicePort : public qtest::TwoComponents {
  protected:
-  void SetUp() override
-  {
-    a = qtest::createComponent();
-    b = qtest::createComponent();
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-  }
-  void TearDown() override
-  {
-    if (a) a->exit();
-    if (b) b->exit();
-  }
-
   // Connects with only the provider's port in the connector, as a tool
   // does to get at a service, and returns the profile it got back.
   RTC::ConnectorProfile toolConnect(RTC::PortService_ptr port)
@@ -36,9 +21,6 @@ class ServicePort : public ::testing::Test {
     EXPECT_EQ(RTC::RTC_OK, port->connect(prof));
     return prof;
   }
-
-  PortsTestComponent* a = nullptr;
-  PortsTestComponent* b = nullptr;
 };
 
 TEST_F(ServicePort, ProfileListsTheInterfaces)

@@ -50,4 +50,24 @@ inline bool deactivate(RTC::RTObject_ptr comp)
   return waitUntil([&] { return ec->get_component_state(comp) == RTC::INACTIVE_STATE; });
 }
 
+// Two PortsTest components, created for each test and exited after it.
+class TwoComponents : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    a = createComponent();
+    b = createComponent();
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+  }
+  void TearDown() override
+  {
+    if (a) a->exit();
+    if (b) b->exit();
+  }
+
+  PortsTestComponent* a = nullptr;
+  PortsTestComponent* b = nullptr;
+};
+
 }  // namespace qtest
