@@ -17,6 +17,9 @@ void startComponentRuntime() {
 }
 
 void endComponentRuntime() {
+  // No host message answers a service request from now on, and the manager's
+  // shutdown waits for the requests in progress: they fail instead.
+  abandonRequests();
   // The references go while the ORB still runs.
   rtcHolder().clear();
   if (runner == nullptr) return;

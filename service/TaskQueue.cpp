@@ -2,6 +2,7 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -18,6 +19,11 @@ namespace {
 
 std::mutex taskLock;
 std::deque<Task> taskQueue;
+// Set when the plug-in ends, cleared by the next host message.
+bool closed = false;
+// Counts the ends; changed under the task lock, read by waiters under the
+// result lock. A request whose count changed is failed by that end.
+std::atomic<unsigned> ends{0};
 
 std::mutex resultLock;
 std::condition_variable resultPosted;
@@ -25,6 +31,32 @@ std::deque<TaskResult> resultQueue;
 
 // Held by one request from its post to the take of its result.
 std::mutex requestLock;
+
+TaskResult failure() {
+  TaskResult result;
+  result.code = -3;
+  return result;
+}
+
+// Appends the task unless the plug-in has ended; gives the count of ends at
+// that moment.
+bool postOpen(const Task& task, unsigned& endsAtPost) {
+  std::lock_guard<std::mutex> lock(taskLock);
+  if (closed) return false;
+  endsAtPost = ends;
+  taskQueue.push_back(task);
+  return true;
+}
+
+// The next result, or a failure once the plug-in ended after endsAtPost.
+TaskResult waitResultSince(unsigned endsAtPost) {
+  std::unique_lock<std::mutex> lock(resultLock);
+  resultPosted.wait(lock, [endsAtPost] { return !resultQueue.empty() || ends != endsAtPost; });
+  if (resultQueue.empty()) return failure();
+  TaskResult result = resultQueue.front();
+  resultQueue.pop_front();
+  return result;
+}
 
 // Prints the kind's first line, runs its action and sets the code by the
 // kind's rule. Kinds 10 and 11 do nothing and succeed. Each line is one write:
@@ -133,6 +165,7 @@ void postTask(const Task& task) {
 
 Task takeTask() {
   std::lock_guard<std::mutex> lock(taskLock);
+  closed = false;
   if (taskQueue.empty()) return Task();
   Task task = taskQueue.front();
   taskQueue.pop_front();
@@ -157,8 +190,23 @@ TaskResult waitResult() {
 
 TaskResult requestTask(const Task& task) {
   std::lock_guard<std::mutex> request(requestLock);
-  postTask(task);
-  return waitResult();
+  unsigned endsAtPost = 0;
+  if (!postOpen(task, endsAtPost)) return failure();
+  return waitResultSince(endsAtPost);
+}
+
+void abandonRequests() {
+  {
+    std::lock_guard<std::mutex> lock(taskLock);
+    closed = true;
+    ++ends;
+    // Never executed now: a later host message must not answer a request
+    // that has already been failed.
+    taskQueue.clear();
+  }
+  // Taking the result lock orders the change before any waiter's next look.
+  { std::lock_guard<std::mutex> lock(resultLock); }
+  resultPosted.notify_all();
 }
 
 void executeNextTask() {

@@ -51,8 +51,16 @@ TaskResult waitResult();
 
 // Posts the task and waits for its result as one request. Requests are
 // serialised, so the n-th result is always taken by the n-th poster even
-// when several service threads call at once.
+// when several service threads call at once. Once the plug-in has ended
+// (abandonRequests) the request fails with code -3 instead, until the next
+// host message.
 TaskResult requestTask(const Task& task);
+
+// Called when the plug-in ends, before the manager shuts down: no host message
+// will come to answer the requests in progress, and the manager waits for
+// them to finish. Fails them and the ones that follow (code -3) and discards
+// the queued tasks.
+void abandonRequests();
 
 // Runs at most one queued task on the host thread and posts its result.
 // Called once per host message.

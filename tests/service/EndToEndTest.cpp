@@ -96,6 +96,46 @@ class ServiceClient {
   qlv::Simulator_var simulator_;
 };
 
+// A naming service that takes a connection and never answers: a sync to it
+// holds the host thread until the connection is closed.
+class SilentNameServer {
+ public:
+  SilentNameServer() : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(listener_, 4) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~SilentNameServer() { release(); }
+
+  int port() const { return port_; }
+  // True once a request has arrived on an accepted connection.
+  bool holdRequest() {
+    pollfd waiting = {listener_, POLLIN, 0};
+    if (poll(&waiting, 1, 30000) != 1) return false;
+    held_ = accept(listener_, nullptr, nullptr);
+    if (held_ < 0) return false;
+    pollfd asked = {held_, POLLIN, 0};
+    char request[512];
+    return poll(&asked, 1, 30000) == 1 && read(held_, request, sizeof(request)) > 0;
+  }
+  // Closes everything: the held call fails and a new one is refused.
+  void release() {
+    if (held_ >= 0) close(held_);
+    if (listener_ >= 0) close(listener_);
+    held_ = listener_ = -1;
+  }
+
+ private:
+  int listener_;
+  int held_ = -1;
+  int port_ = 0;
+};
+
 // Waits until the client reaches DEDIRED (the plug-in starts its manager
 // asynchronously), with the client's own patience.
 void waitForService(SimulatorHost& host) {
@@ -419,19 +459,9 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   qlv::Simulator_ptr simulator = client.simulator();
   ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
 
-  // A naming service that takes the connection and never answers holds the
-  // host thread inside a sync until the connection is closed.
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a.host_cxt/B0.rtc";
-
+  SilentNameServer silentServer;
+  ASSERT_NE(silentServer.port(), 0);
+  const std::string silent = "127.0.0.1:" + std::to_string(silentServer.port()) + "/a.host_cxt/B0.rtc";
   std::atomic<int> syncResult{-1};
   std::thread sync([&] {
     try {
@@ -440,14 +470,7 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
       syncResult = -2;
     }
   });
-  pollfd waiting = {listener, POLLIN, 0};
-  ASSERT_EQ(poll(&waiting, 1, 30000), 1) << sim.host().out();
-  int held = accept(listener, nullptr, nullptr);
-  ASSERT_GE(held, 0);
-  char request[512];
-  pollfd asked = {held, POLLIN, 0};
-  ASSERT_EQ(poll(&asked, 1, 30000), 1);
-  ASSERT_GT(read(held, request, sizeof(request)), 0);
+  ASSERT_TRUE(silentServer.holdRequest()) << sim.host().out();
   ASSERT_TRUE(sim.host().waitForOutput(" --- RTC        : a.host_cxt/B0.rtc\n", 10));
 
   CORBA::Float time1 = -1, time2 = -1, step = -1;
@@ -471,14 +494,48 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   // The sync still waits for its answer.
   EXPECT_EQ(syncResult, -1);
 
-  close(held);
-  close(listener);
+  silentServer.release();
   sync.join();
   EXPECT_EQ(syncResult, qlv::RETVAL_UNKNOWN_ERROR);
   ASSERT_TRUE(sim.host().waitForOutput(" -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 10));
   const std::string out = sim.host().out();
   EXPECT_EQ(qtest::countOf(out, "returnCheck"), 1) << out;
   EXPECT_EQ(qtest::countOf(out, " - Task::"), 1) << out;
+}
+
+// The host ends while a request waits for a host message that will not come:
+// the request is answered anyway and the host exits.
+TEST(ServiceEndToEnd, ARequestPendingAtTheEndDoesNotHoldTheHost) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  qlv::Simulator_ptr simulator = client.simulator();
+  ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
+  SilentNameServer silentServer;
+  ASSERT_NE(silentServer.port(), 0);
+  const std::string silent = "127.0.0.1:" + std::to_string(silentServer.port()) + "/a.host_cxt/B0.rtc";
+  std::thread sync([&] {
+    try {
+      simulator->synchronizeRTC(silent.c_str());
+    } catch (const CORBA::Exception&) {
+    }
+  });
+  ASSERT_TRUE(silentServer.holdRequest()) << sim.host().out();
+  // This one waits behind the sync; the host reads "quit" right after it.
+  std::thread start([&] {
+    try {
+      simulator->start();
+    } catch (const CORBA::Exception&) {
+    }
+  });
+  // Time for the request to reach the servant. Should it come later, it meets
+  // a host that is gone, which passes as well: it is never left unanswered.
+  usleep(300000);
+  sim.host().writeLine("quit");
+  sim.host().closeStdin();
+  silentServer.release();
+  sync.join();
+  EXPECT_EQ(sim.host().wait(60), 0) << sim.host().out();
+  start.join();
 }
 
 // Other clients deactivate DEDIRED while quillon clients activate it: each

@@ -130,6 +130,27 @@ TEST_F(ServantTest, SynchronisingListIsEmptyWhenNothingIsSynchronised) {
   EXPECT_EQ(paths->length(), 0u);
 }
 
+// The plug-in ends while a request waits or before it is made: no host message
+// will answer it, so it fails, its task is never run, and the next host
+// message serves requests again.
+TEST_F(ServantTest, RequestsFailOnceThePluginEnds) {
+  servicetest::CapturedStdout captured;
+  std::atomic<int> waiting{-1};
+  std::thread caller([&] { waiting = servant_.start(); });
+  abandonRequests();
+  caller.join();
+  EXPECT_EQ(waiting, qlv::RETVAL_UNKNOWN_ERROR);
+  EXPECT_EQ(servant_.loadProject("ok/late"), qlv::RETVAL_UNKNOWN_ERROR);
+  executeNextTask();
+  EXPECT_EQ(starts, 0);
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_EQ(captured.text(), " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"
+                             " -- SimulatorSVC_impl::returnCheck: ... FAILED\n");
+  FakeHostThread host;
+  EXPECT_EQ(servant_.start(), qlv::RETVAL_OK);
+  EXPECT_EQ(starts, 1);
+}
+
 // Many callers at once, each answer checked against its own request: a load
 // of an "ok" path succeeds, every other load and every kill of an unknown name
 // fails, the synchronising list succeeds empty.
