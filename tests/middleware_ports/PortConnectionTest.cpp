@@ -446,8 +446,10 @@ struct RecordWrites : RTC::OnWrite<RTC::TimedDoubleSeq> {
   void operator()(const RTC::TimedDoubleSeq& v) override { secs.push_back(v.tm.sec); }
 };
 struct ShiftOnWrite : RTC::OnWriteConvert<RTC::TimedDoubleSeq> {
+  int calls = 0;
   RTC::TimedDoubleSeq operator()(const RTC::TimedDoubleSeq& v) override
   {
+    ++calls;
     RTC::TimedDoubleSeq out(v);
     out.tm.sec = v.tm.sec + 100;
     return out;
@@ -467,12 +469,19 @@ TEST_F(PortConnection, CallbacksAndStreamOperators)
 
   EXPECT_FALSE(b->in.read());  // no connection: the callback still runs
   EXPECT_EQ(1, reads.calls);
+  // Without a connection the on-write callback runs, the conversion not.
+  RTC::TimedDoubleSeq unsent = qtest::makeSample(1);
+  EXPECT_FALSE(a->out.write(unsent));
+  EXPECT_EQ(std::vector<CORBA::ULong>{1001}, writes.secs);
+  EXPECT_EQ(0, shift.calls);
+  writes.secs.clear();
 
   RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef());
   ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
   RTC::TimedDoubleSeq sample = qtest::makeSample(2);
   EXPECT_TRUE(a->out << sample);
   EXPECT_EQ(std::vector<CORBA::ULong>{1002}, writes.secs);
+  EXPECT_EQ(1, shift.calls);
 
   RTC::TimedDoubleSeq got;
   b->in >> got;

@@ -42,6 +42,10 @@ namespace RTC
         ::quillon::cdrMarshal(value, m_lastValue);
         m_written = true;
       }
+      if (connectorCount() == 0)
+        {
+          return false;     // kept for the profile; nothing to convert or send
+        }
       if (m_onWriteConvert != 0)
         {
           ::quillon::cdrMarshal((*m_onWriteConvert)(value), m_converted);
