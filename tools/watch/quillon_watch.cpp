@@ -89,7 +89,7 @@ class WatchRTC : public RTC::DataFlowComponentBase {
   std::vector<std::unique_ptr<Watcher>> watchers_;
 };
 
-const char* watchrtc_spec[] = {"implementation_id", "QuillonWatch", "type_name", "QuillonWatch",
+const char* watchrtc_profile[] = {"implementation_id", "QuillonWatch", "type_name", "QuillonWatch",
                                "description", "Prints samples of other components' ports",
                                "version", "1.0.0", "vendor", "quillon.dev", "category", "Tool",
                                "activity_type", "PERIODIC", "kind", "DataFlowComponent",
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   }
 
   if (status == 0) {
-    coil::Properties profile(watchrtc_spec);
+    coil::Properties profile(watchrtc_profile);
     manager->registerFactory(profile, RTC::Create<WatchRTC>, RTC::Delete<WatchRTC>);
     if (manager->createComponent("QuillonWatch") == nullptr) {
       std::cerr << "quillon-watch: cannot create its own component\n";
