@@ -866,6 +866,14 @@ TEST(Ports, ReadAllAndWriteAllAroundOnExecute) {
   EXPECT_FALSE(reader->in.isNew());
   EXPECT_FALSE(writer->writeAll());  // called directly: "extra" fails, "out" is sent
   EXPECT_TRUE(reader->in.isNew());
+
+  EXPECT_TRUE(writer->removeOutPort(writer->extra));
+  EXPECT_FALSE(writer->removeOutPort(writer->extra));
+  EXPECT_TRUE(writer->writeAll());  // only the connected "out" is left
+  EXPECT_TRUE(reader->removeInPort(reader->in));  // and disconnects it
+  EXPECT_FALSE(writer->writeAll());
+  RTC::PortServiceList_var left = reader->get_ports();
+  EXPECT_EQ(2u, left->length());
   EXPECT_EQ(RTC::RTC_OK, writer->exit());
   EXPECT_EQ(RTC::RTC_OK, reader->exit());
 }

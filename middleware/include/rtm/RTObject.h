@@ -194,6 +194,11 @@ namespace RTC
     RTObject_impl(const RTObject_impl&);
     RTObject_impl& operator=(const RTObject_impl&);
     void construct();
+    // addInPort / addOutPort; kind is "inport" or "outport".
+    template <class Port>
+    bool addDataPort(const char* kind, const char* name, Port& port, std::vector<Port*>& ports);
+    template <class Port>
+    bool removeDataPort(Port& port, std::vector<Port*>& ports);
     std::vector<std::string> remotePortNames();
     // Callers hold m_mutex.
     bool findPortName(const std::string& name, const std::vector<std::string>& remote_names);

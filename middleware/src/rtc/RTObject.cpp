@@ -767,18 +767,26 @@ namespace RTC
   void RTObject_impl::registerPort(PortService_ptr port) { addPort(port); }
   void RTObject_impl::registerPort(CorbaPort& port) { addPort(port); }
 
-  bool RTObject_impl::addInPort(const char* name, InPortBase& inport)
+  template <class Port>
+  bool RTObject_impl::addDataPort(const char* kind, const char* name, Port& port,
+                                  std::vector<Port*>& ports)
   {
-    std::string propkey(std::string("port.inport.") + name);
+    const std::string node(std::string("port.") + kind + ".");
+    const std::string propkey(node + name);
     {
       std::lock_guard<std::recursive_mutex> guard(m_mutex);
-      m_properties.getNode(propkey) << m_properties.getNode("port.inport.dataport");
+      m_properties.getNode(propkey) << m_properties.getNode(node + "dataport");
     }
-    if (!addPort(inport)) { return false; }
-    inport.init(m_properties.getNode(propkey));
+    if (!addPort(port)) { return false; }
+    port.init(m_properties.getNode(propkey));
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_inports.push_back(&inport);
+    ports.push_back(&port);
     return true;
+  }
+
+  bool RTObject_impl::addInPort(const char* name, InPortBase& inport)
+  {
+    return addDataPort("inport", name, inport, m_inports);
   }
 
   void RTObject_impl::registerInPort(const char* name, InPortBase& inport)
@@ -788,16 +796,7 @@ namespace RTC
 
   bool RTObject_impl::addOutPort(const char* name, OutPortBase& outport)
   {
-    std::string propkey(std::string("port.outport.") + name);
-    {
-      std::lock_guard<std::recursive_mutex> guard(m_mutex);
-      m_properties.getNode(propkey) << m_properties.getNode("port.outport.dataport");
-    }
-    if (!addPort(outport)) { return false; }
-    outport.init(m_properties.getNode(propkey));
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_outports.push_back(&outport);
-    return true;
+    return addDataPort("outport", name, outport, m_outports);
   }
 
   void RTObject_impl::registerOutPort(const char* name, OutPortBase& outport)
@@ -854,26 +853,23 @@ namespace RTC
     return removePort(static_cast<PortBase&>(port));
   }
 
-  bool RTObject_impl::removeInPort(InPortBase& port)
+  template <class Port>
+  bool RTObject_impl::removeDataPort(Port& port, std::vector<Port*>& ports)
   {
     if (!removePort(port)) { return false; }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (std::vector<InPortBase*>::iterator it(m_inports.begin()); it != m_inports.end(); ++it)
-      {
-        if (*it == &port) { m_inports.erase(it); break; }
-      }
+    ports.erase(std::remove(ports.begin(), ports.end(), &port), ports.end());
     return true;
+  }
+
+  bool RTObject_impl::removeInPort(InPortBase& port)
+  {
+    return removeDataPort(port, m_inports);
   }
 
   bool RTObject_impl::removeOutPort(OutPortBase& port)
   {
-    if (!removePort(port)) { return false; }
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (std::vector<OutPortBase*>::iterator it(m_outports.begin()); it != m_outports.end(); ++it)
-      {
-        if (*it == &port) { m_outports.erase(it); break; }
-      }
-    return true;
+    return removeDataPort(port, m_outports);
   }
 
   void RTObject_impl::deletePort(PortBase& port) { removePort(port); }
