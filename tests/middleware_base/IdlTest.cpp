@@ -133,6 +133,10 @@ TEST(DataTypes, MemberOrders) {
      {"instance_name", "type_name", "description", "version", "vendor", "category",
       "port_profiles", "parent", "properties"}},
     {SDOPackage::_tc_ServiceProfile, {"id", "interface_type", "properties", "service"}},
+    {SDOPackage::_tc_ConfigurationSet, {"id", "description", "configuration_data"}},
+    {SDOPackage::_tc_DeviceProfile, {"device_type", "manufacturer", "model", "version", "properties"}},
+    {SDOPackage::_tc_NameValue, {"name", "value"}},
+    {RTC::_tc_PortInterfaceProfile, {"instance_name", "type_name", "polarity"}},
     {SDOPackage::_tc_Parameter, {"name", "type", "allowed_values"}},
   };
   for (const MembersCase& c : cases) {
