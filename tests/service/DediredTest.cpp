@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/DEDIRED.h"
+#include "tests/service/SimulatorPortCheck.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -26,6 +27,7 @@ TEST(Dedired, OneInstanceWithItsProfileDefaultsAndPort) {
   RTC::RTObject_impl* dedired = manager.createComponent("DEDIRED");
   ASSERT_NE(dedired, nullptr);
   EXPECT_STREQ(dedired->getInstanceName(), "DEDIRED0");
+  EXPECT_EQ(manager.createComponent("DEDIRED"), nullptr) << "max_instance is 1";
   coil::Properties& properties = dedired->getProperties();
   struct Key { const char* key; const char* value; };
   const Key keys[] = {
@@ -38,12 +40,7 @@ TEST(Dedired, OneInstanceWithItsProfileDefaultsAndPort) {
   for (const Key& k : keys) EXPECT_EQ(properties[k.key], k.value) << k.key;
 
   RTC::PortServiceList_var ports = dedired->get_ports();
-  ASSERT_EQ(ports->length(), 1u);
-  RTC::PortProfile_var port = ports[0]->get_port_profile();
-  EXPECT_STREQ(port->name.in(), "DEDIRED0.simulatorPort");
-  ASSERT_EQ(port->interfaces.length(), 1u);
-  EXPECT_STREQ(port->interfaces[0].instance_name.in(), "Simulator");
-  EXPECT_STREQ(port->interfaces[0].type_name.in(), "qlv::Simulator");
+  servicetest::expectOnlySimulatorPort(ports.in());
 
   manager.shutdown();
 }

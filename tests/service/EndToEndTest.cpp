@@ -21,6 +21,7 @@
 
 #include <rtm/CorbaNaming.h>
 
+#include "tests/service/SimulatorPortCheck.h"
 #include "tests/support/TestSupport.h"
 #include "tools/ClientCommands.h"
 #include "tools/SimulatorLink.h"
@@ -281,14 +282,31 @@ TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
   EXPECT_STREQ(profile->category.in(), "Simulator");
 
   RTC::PortServiceList_var ports = dedired->get_ports();
-  ASSERT_EQ(ports->length(), 1u);
-  RTC::PortProfile_var port = ports[0]->get_port_profile();
-  EXPECT_STREQ(port->name.in(), "DEDIRED0.simulatorPort");
-  ASSERT_EQ(port->interfaces.length(), 1u);
-  EXPECT_STREQ(port->interfaces[0].instance_name.in(), "Simulator");
-  EXPECT_STREQ(port->interfaces[0].type_name.in(), "qlv::Simulator");
-  EXPECT_EQ(port->interfaces[0].polarity, RTC::PROVIDED);
+  servicetest::expectOnlySimulatorPort(ports.in());
 
+  // "debug" sits in the default set with "0"; changing it leaves the service as it was.
+  SDOPackage::Configuration_var configuration = dedired->get_configuration();
+  SDOPackage::ConfigurationSet_var defaults = configuration->get_configuration_set("default");
+  const char* debug = nullptr;
+  CORBA::ULong i = 0;
+  while (i < defaults->configuration_data.length() &&
+         std::string(defaults->configuration_data[i].name.in()) != "debug")
+    ++i;
+  ASSERT_LT(i, defaults->configuration_data.length());
+  ASSERT_TRUE(defaults->configuration_data[i].value >>= debug);
+  EXPECT_STREQ(debug, "0");
+  defaults->configuration_data[i].value <<= "1";
+  EXPECT_TRUE(configuration->set_configuration_set_values(defaults.in()));
+  EXPECT_TRUE(configuration->activate_configuration_set("default"));
+  SDOPackage::ConfigurationSet_var changed = configuration->get_configuration_set("default");
+  ASSERT_TRUE(changed->configuration_data[i].value >>= debug);
+  EXPECT_STREQ(debug, "1");
+  CORBA::Float step = 0;
+  EXPECT_EQ(client.simulator()->getSimulationTimeStep(step), qlv::RETVAL_OK);
+  EXPECT_EQ(step, 0.05f);
+  qlv::StringSeq_var paths;
+  EXPECT_EQ(client.simulator()->getSynchronizingRTCs(paths.out()), qlv::RETVAL_OK);
+  EXPECT_EQ(paths->length(), 0u);
 }
 
 TEST(ServiceEndToEnd, RefusesAnOperationOfAnotherName) {
