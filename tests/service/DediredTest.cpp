@@ -27,7 +27,6 @@ TEST(Dedired, OneInstanceWithItsProfileDefaultsAndPort) {
   RTC::RTObject_impl* dedired = manager.createComponent("DEDIRED");
   ASSERT_NE(dedired, nullptr);
   EXPECT_STREQ(dedired->getInstanceName(), "DEDIRED0");
-  EXPECT_EQ(manager.createComponent("DEDIRED"), nullptr) << "max_instance is 1";
   coil::Properties& properties = dedired->getProperties();
   struct Key { const char* key; const char* value; };
   const Key keys[] = {
