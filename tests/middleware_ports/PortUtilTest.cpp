@@ -89,6 +89,16 @@ TEST(PortStatus, OfABufferWrite)
   }
 }
 
+TEST(PortStatus, Names)
+{
+  using D = RTC::DataPortStatus;
+  EXPECT_STREQ("PORT_OK", D::toString(D::PORT_OK));
+  EXPECT_STREQ("SEND_FULL", D::toString(D::SEND_FULL));
+  EXPECT_STREQ("CONNECTION_LOST", D::toString(D::CONNECTION_LOST));
+  EXPECT_STREQ("UNKNOWN_ERROR", D::toString(D::UNKNOWN_ERROR));
+  EXPECT_STREQ("UNKNOWN_ERROR", D::toString(static_cast<D::Enum>(99)));
+}
+
 TEST(Uuid, FormatIsVersionFourText)
 {
   std::string id = quillon::formatUUID(0x0123456789abcdefULL, 0xfedcba9876543210ULL);
