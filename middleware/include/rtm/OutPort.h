@@ -9,6 +9,8 @@
 #include <rtm/CdrBuffer.h>
 #include <rtm/PortUtil.h>
 
+#include <memory>
+
 #include <sys/time.h>
 
 namespace RTC
@@ -67,11 +69,11 @@ namespace RTC
   protected:
     virtual void completeProfile(PortProfile& profile) const
     {
-      DataType last;
+      std::unique_ptr<DataType> last(new DataType());
       {
         std::lock_guard<std::mutex> guard(m_valueMutex);
         if (!m_written
-            || !::quillon::cdrUnmarshal(last,
+            || !::quillon::cdrUnmarshal(*last,
                                         static_cast<const CORBA::Octet*>(m_lastValue.bufPtr()),
                                         m_lastValue.bufSize()))
           {
@@ -81,7 +83,8 @@ namespace RTC
       CORBA::Long index(::quillon::findName(profile.properties, "dataport.data_value"));
       if (index >= 0)
         {
-          profile.properties[index].value <<= last;
+          // The Any takes the decoded sample over: no second copy of a frame.
+          profile.properties[index].value <<= last.release();
         }
     }
 
