@@ -130,7 +130,8 @@ qlv::Simulator_ptr linkSimulator(CORBA::ORB_ptr orb, const std::string& nameServ
     RTC::RTObject_var rtc = resolveComponent(orb, nameServer, path);
     return obtainService(orb, rtc.in());
   } catch (const CORBA::TRANSIENT&) {
-    throw LinkError("the simulator at " + nameServer + " does not answer");
+    // The naming service answered the look-up: it is the component that is gone.
+    throw LinkError("the simulator registered as " + path + " on " + nameServer + " does not answer");
   } catch (const CORBA::OBJECT_NOT_EXIST&) {
     throw LinkError("the simulator registered as " + path + " no longer exists");
   } catch (const CORBA::SystemException& e) {

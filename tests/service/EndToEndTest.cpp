@@ -415,6 +415,19 @@ TEST(ServiceEndToEnd, SaysSoWhenNoSimulatorIsReachable) {
                    "lab.host_cxt/DEDIRED0.rtc on the naming service at " + names.address() + "\n");
 }
 
+// The simulator died and left its name bound: still "no simulator", not a CORBA trace.
+TEST(ServiceEndToEnd, AStaleRegistrationIsNoSimulator) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  sim.host().kill();
+  sim.host().wait(20);
+  qtest::ProcessResult r = sim.quillon({"start"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quillon: no simulator reachable: the simulator registered as " + sim.dediredPath() +
+                       " on " + sim.nameServer() + " does not answer\n");
+}
+
 TEST(ServiceEndToEnd, CommandLineHelpAndUsageErrors) {
   struct Case { std::vector<std::string> args; int exitCode; std::string out; std::string errStart; };
   const Case cases[] = {
