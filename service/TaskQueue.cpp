@@ -220,16 +220,13 @@ void executeNextTask() {
     perform(task, result);
   } catch (const CORBA::Exception& e) {
     printLine(std::string(" --- Task failed: CORBA exception ") + e._name());
-    result = TaskResult();
-    result.code = -3;
+    result = failure();
   } catch (const std::exception& e) {
     printLine(std::string(" --- Task failed: ") + e.what());
-    result = TaskResult();
-    result.code = -3;
+    result = failure();
   } catch (...) {
     printLine(" --- Task failed: unknown exception");
-    result = TaskResult();
-    result.code = -3;
+    result = failure();
   }
   postResult(result);
 }

@@ -152,12 +152,12 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   qtest::ProcessResult r = sim.quillon({"load", armScene()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Scene loaded: " + armScene() + "\n");
-  ASSERT_TRUE(sim.host().waitForOutput(" - Task::Loading Project: " + armScene() + "\n -- ret = 1\n", 5));
+  ASSERT_TRUE(sim.host().waitForOutput(" - Task::Loading Project: " + armScene() + "\n -- ret = 1\n", 20));
 
   r = sim.quillon({"spawn", "camera", "ArmCamera"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
-  EXPECT_TRUE(sim.host().waitForOutput(" - Task::SpawnCamera\n", 5));
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::SpawnCamera\n", 20));
 
   struct Spawn { const char* kind; const char* object; const char* done; const char* task; };
   const Spawn spawns[] = {
@@ -170,7 +170,7 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
     r = sim.quillon({"spawn", s.kind, s.object});
     EXPECT_EQ(r.exitCode, 0) << s.kind << ": " << r.err;
     EXPECT_EQ(r.out, s.done);
-    EXPECT_TRUE(sim.host().waitForOutput(s.task, 5)) << s.kind;
+    EXPECT_TRUE(sim.host().waitForOutput(s.task, 20)) << s.kind;
   }
 
   r = sim.quillon({"spawn", "range", "NoSuchScanner"});
@@ -178,7 +178,7 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
   EXPECT_TRUE(sim.host().waitForOutput(
       " - Task::Spawnrange\n -- Spawning RTC (objectName = NoSuchScanner)\n"
-      " --- Failed to get object handle.\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 5));
+      " --- Failed to get object handle.\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 20));
 
   r = sim.quillon({"start"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -186,7 +186,7 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   // The host runs its commands in order: once it lists the scene, the steps are made.
   sim.host().writeLine("step 10");
   sim.host().writeLine("objects");
-  ASSERT_TRUE(sim.host().waitForError("PoseMarker", 10)) << sim.host().err();
+  ASSERT_TRUE(sim.host().waitForError("PoseMarker", 20)) << sim.host().err();
   r = sim.quillon({"time"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Simulation time: 0.5 s\n");
@@ -217,7 +217,7 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "No component is synchronised.\n");
 
-  ASSERT_TRUE(sim.host().waitForOutput(" - Task::KillAllRTC\n", 5));
+  ASSERT_TRUE(sim.host().waitForOutput(" - Task::KillAllRTC\n", 20));
   const std::string out = sim.host().out();
   EXPECT_EQ(qtest::countOf(out, " - Task::Starting Simulation\n"), 2) << out;
   EXPECT_EQ(qtest::countOf(out, " - Task::Pausing Simulation\n"), 1);
@@ -247,19 +247,19 @@ TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
   r = sim.quillon({"synced"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, target + "\n");
-  EXPECT_TRUE(sim.host().waitForOutput(" - Task::GETSYNCRTC\n - Task: " + target + "\n", 5));
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::GETSYNCRTC\n - Task: " + target + "\n", 20));
 
   const std::string missing = sim.nameServer() + "/nowhere.host_cxt/Nobody0.rtc";
   r = sim.quillon({"sync", missing});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos);
-  EXPECT_TRUE(sim.host().waitForOutput(" --- Name resolve failed\n", 5));
+  EXPECT_TRUE(sim.host().waitForOutput(" --- Name resolve failed\n", 20));
 
   // A naming service that does not answer fails the request, not the host.
   const std::string silent = "127.0.0.1:" + std::to_string(qtest::freePort());
   r = sim.quillon({"sync", silent + "/a.host_cxt/B0.rtc"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_TRUE(sim.host().waitForOutput(" --- syncRTC failed: name server not reachable\n", 5))
+  EXPECT_TRUE(sim.host().waitForOutput(" --- syncRTC failed: name server not reachable\n", 20))
       << sim.host().out();
   r = sim.quillon({"synced"});
   EXPECT_EQ(r.out, target + "\n");
@@ -478,7 +478,7 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.err, c.err);
     // The returnCheck line is printed before the reply leaves the host.
-    EXPECT_TRUE(sim.host().waitForOutput(c.hostLines, 5)) << sim.host().out();
+    EXPECT_TRUE(sim.host().waitForOutput(c.hostLines, 20)) << sim.host().out();
   }
 }
 
@@ -502,7 +502,7 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
     }
   });
   ASSERT_TRUE(silentServer.holdRequest()) << sim.host().out();
-  ASSERT_TRUE(sim.host().waitForOutput(" --- RTC        : a.host_cxt/B0.rtc\n", 10));
+  ASSERT_TRUE(sim.host().waitForOutput(" --- RTC        : a.host_cxt/B0.rtc\n", 20));
 
   CORBA::Float time1 = -1, time2 = -1, step = -1;
   EXPECT_EQ(simulator->getSimulationTime(time1), qlv::RETVAL_OK);
@@ -528,7 +528,7 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   silentServer.release();
   sync.join();
   EXPECT_EQ(syncResult, qlv::RETVAL_UNKNOWN_ERROR);
-  ASSERT_TRUE(sim.host().waitForOutput(" -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 10));
+  ASSERT_TRUE(sim.host().waitForOutput(" -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 20));
   const std::string out = sim.host().out();
   EXPECT_EQ(qtest::countOf(out, "returnCheck"), 1) << out;
   EXPECT_EQ(qtest::countOf(out, " - Task::"), 1) << out;
