@@ -4,6 +4,13 @@
 
 #include <idl/Simulator.hh>
 
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 TEST(SimulatorInterface, RepositoryIds) {
@@ -30,6 +37,40 @@ TEST(SimulatorInterface, AResultAboveTheLastValueFailsToUnmarshal) {
   value <<= stream;
   EXPECT_EQ(value, qlv::RETVAL_UNKNOWN_ERROR);
   EXPECT_THROW(value <<= stream, CORBA::MARSHAL);
+}
+
+// The interface as clients on other machines compile it: its operations, in
+// declaration order, with their parameters.
+TEST(SimulatorInterface, OperationsInDeclarationOrder) {
+  const std::vector<std::string> expected = {
+      "loadProject(in string projectPath)",
+      "start()",
+      "pause()",
+      "resume()",
+      "stop()",
+      "spawnRobotRTC(in string objectName, in string argument)",
+      "spawnRangeRTC(in string objectName, in string argument)",
+      "spawnCameraRTC(in string objectName, in string argument)",
+      "spawnAccelerometerRTC(in string objectName, in string argument)",
+      "spawnGyroRTC(in string objectName, in string argument)",
+      "spawnDepthRTC(in string objectName, in string argument)",
+      "killRobotRTC(in string name)",
+      "killAllRobotRTC()",
+      "getObjectPose(in string objectName, out RTC::Pose3D pose)",
+      "setObjectPose(in string objectName, in RTC::Pose3D pose)",
+      "synchronizeRTC(in string fullPath)",
+      "getSynchronizingRTCs(out StringSeq fullPaths)",
+      "getSimulationTimeStep(out float timeStep)",
+      "getSimulationTime(out float simTime)",
+  };
+  std::ifstream idl(qtest::sourceDir() + "/idl/Simulator.idl");
+  ASSERT_TRUE(idl.good());
+  const std::regex operation(R"(^\s*RETURN_VALUE\s+(\w+\s*\([^)]*\))\s*;)");
+  std::vector<std::string> found;
+  std::smatch match;
+  for (std::string line; std::getline(idl, line);)
+    if (std::regex_search(line, match, operation)) found.push_back(match[1]);
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace
