@@ -208,7 +208,8 @@ namespace RTC
     // Set by the first exit() that gets past the CREATED check, so that
     // concurrent or later calls do not exit twice.
     std::atomic<bool> m_exitCalled;
-    // Guards the context lists and the port lists (calls come from ORB threads).
+    // Guards the context lists, the port lists and changes to the properties
+    // (calls come from ORB threads).
     std::recursive_mutex m_mutex;
     std::vector<PortBase*> m_ports;
     std::vector<PortService_ptr> m_remotePorts;

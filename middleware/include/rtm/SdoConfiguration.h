@@ -8,6 +8,8 @@
 #include <rtm/RTC.h>
 #include <rtm/ConfigAdmin.h>
 
+#include <mutex>
+
 namespace SDOPackage
 {
   class Configuration_impl
@@ -15,8 +17,11 @@ namespace SDOPackage
       public virtual PortableServer::RefCountServantBase
   {
   public:
-    // Activates the servant in poa; configsets is the component's admin.
-    Configuration_impl(PortableServer::POA_ptr poa, RTC::ConfigAdmin& configsets);
+    // Activates the servant in poa; configsets is the component's admin,
+    // properties_mutex the lock of the properties tree the sets live in
+    // (held while changing them, as other threads read the tree under it).
+    Configuration_impl(PortableServer::POA_ptr poa, RTC::ConfigAdmin& configsets,
+                       std::recursive_mutex& properties_mutex);
     virtual ~Configuration_impl();
 
     Configuration_ptr getObjRef();   // not duplicated
@@ -42,6 +47,7 @@ namespace SDOPackage
 
   private:
     RTC::ConfigAdmin& m_configsets;
+    std::recursive_mutex& m_propertiesMutex;
     PortableServer::POA_var m_poa;
     PortableServer::ObjectId_var m_oid;
     Configuration_var m_objref;

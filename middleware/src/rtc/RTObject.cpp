@@ -83,7 +83,7 @@ namespace RTC
     m_servantActive = true;
     CORBA::Object_var obj = m_pPOA->id_to_reference(m_oid.in());
     m_objref = ::RTC::RTObject::_narrow(obj.in());
-    m_pSdoConfigImpl = new SDOPackage::Configuration_impl(m_pPOA.in(), m_configsets);
+    m_pSdoConfigImpl = new SDOPackage::Configuration_impl(m_pPOA.in(), m_configsets, m_mutex);
   }
 
   RTObject_impl::~RTObject_impl()

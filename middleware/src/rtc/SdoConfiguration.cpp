@@ -17,8 +17,9 @@ namespace SDOPackage
   }
 
   Configuration_impl::Configuration_impl(PortableServer::POA_ptr poa,
-                                         RTC::ConfigAdmin& configsets)
-    : m_configsets(configsets), m_poa(PortableServer::POA::_duplicate(poa)), m_active(false)
+                                         RTC::ConfigAdmin& configsets,
+                                         std::recursive_mutex& properties_mutex)
+    : m_configsets(configsets), m_propertiesMutex(properties_mutex), m_poa(PortableServer::POA::_duplicate(poa)), m_active(false)
   {
     m_oid = m_poa->activate_object(this);
     m_active = true;
@@ -124,6 +125,7 @@ namespace SDOPackage
     if (id == 0 || *id == '\0') { throw InvalidParameter("ID is empty."); }
     coil::Properties set(id);
     NVUtil::copyToProperties(set, configuration_set.configuration_data);
+    std::lock_guard<std::recursive_mutex> guard(m_propertiesMutex);
     return m_configsets.setConfigurationSetValues(set);
   }
 
