@@ -5,7 +5,7 @@
 #include <string>
 
 #include "service/DEDIRED.h"
-#include "tests/service/SimulatorPortCheck.h"
+#include "tests/service/ServiceChecks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include <rtm/CorbaNaming.h>
 
-#include "tests/service/SimulatorPortCheck.h"
+#include "tests/service/ServiceChecks.h"
 #include "tests/support/TestSupport.h"
 #include "tools/ClientCommands.h"
 #include "tools/SimulatorLink.h"
@@ -73,7 +73,8 @@ class SimulatorHost {
 // A client ORB in the test process, with the service linked through DEDIRED's port.
 class ServiceClient {
  public:
-  explicit ServiceClient(SimulatorHost& host) : orb_(quillon::initClientOrb("service_e2e_test")) {
+  explicit ServiceClient(SimulatorHost& host)
+      : host_(host), orb_(quillon::initClientOrb("service_e2e_test")) {
     // The manager binds DEDIRED shortly after the plug-in starts; a loaded
     // machine may take its time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -91,8 +92,15 @@ class ServiceClient {
   }
   qlv::Simulator_ptr simulator() { return simulator_.in(); }
   CORBA::ORB_ptr orb() { return orb_.in(); }
+  // DEDIRED itself, looked up on the naming service; nil when it is not there.
+  RTC::RTObject_ptr dedired() {
+    RTC::CorbaNaming naming(orb_, host_.nameServer().c_str());
+    CORBA::Object_var object = naming.resolve(host_.dediredPath().c_str());
+    return RTC::RTObject::_narrow(object.in());
+  }
 
  private:
+  SimulatorHost& host_;
   CORBA::ORB_var orb_;
   qlv::Simulator_var simulator_;
 };
@@ -269,9 +277,7 @@ TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
   SimulatorHost sim;
   ServiceClient client(sim);
   ASSERT_FALSE(CORBA::is_nil(client.simulator())) << sim.host().err();
-  RTC::CorbaNaming naming(client.orb(), sim.nameServer().c_str());
-  CORBA::Object_var object = naming.resolve(sim.dediredPath().c_str());
-  RTC::RTObject_var dedired = RTC::RTObject::_narrow(object.in());
+  RTC::RTObject_var dedired = client.dedired();
   ASSERT_FALSE(CORBA::is_nil(dedired.in()));
 
   RTC::ComponentProfile_var profile = dedired->get_component_profile();
@@ -511,17 +517,10 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   EXPECT_EQ(time1, 0.0f);
   EXPECT_EQ(time2, time1);
   EXPECT_EQ(step, 0.05f);
-  RTC::Pose3D pose;
-  pose.position.x = pose.position.y = pose.position.z = 3.0;
-  pose.orientation.r = pose.orientation.p = pose.orientation.y = 3.0;
+  RTC::Pose3D pose = servicetest::filledPose(3.0);
   EXPECT_EQ(simulator->getObjectPose("ArmCamera", pose), qlv::RETVAL_NOT_IMPLEMENTED);
-  EXPECT_EQ(pose.position.x, 0.0);
-  EXPECT_EQ(pose.position.y, 0.0);
-  EXPECT_EQ(pose.position.z, 0.0);
-  EXPECT_EQ(pose.orientation.r, 0.0);
-  EXPECT_EQ(pose.orientation.p, 0.0);
-  EXPECT_EQ(pose.orientation.y, 0.0);
-  EXPECT_EQ(simulator->setObjectPose("ArmCamera", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  servicetest::expectZeroPose(pose);
+  EXPECT_EQ(simulator->setObjectPose("ArmCamera", servicetest::filledPose(3.0)), qlv::RETVAL_NOT_IMPLEMENTED);
   // The sync still waits for its answer.
   EXPECT_EQ(syncResult, -1);
 
@@ -575,9 +574,7 @@ TEST(ServiceEndToEnd, ClientsActivateDediredWhileOthersDeactivateIt) {
   SimulatorHost sim;
   ServiceClient client(sim);
   ASSERT_FALSE(CORBA::is_nil(client.simulator())) << sim.host().err();
-  RTC::CorbaNaming naming(client.orb(), sim.nameServer().c_str());
-  CORBA::Object_var object = naming.resolve(sim.dediredPath().c_str());
-  RTC::RTObject_var dedired = RTC::RTObject::_narrow(object.in());
+  RTC::RTObject_var dedired = client.dedired();
   ASSERT_FALSE(CORBA::is_nil(dedired.in()));
   RTC::ExecutionContextList_var contexts = dedired->get_owned_contexts();
   ASSERT_GE(contexts->length(), 1u);

@@ -14,6 +14,7 @@
 #include "plugin/CachedTime.h"
 #include "service/SimulatorSVC_impl.h"
 #include "service/TaskQueue.h"
+#include "tests/service/ServiceChecks.h"
 #include "tests/service/ServiceTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,17 +98,10 @@ TEST_F(ServantTest, TimeQueriesAnswerFromTheCachedValues) {
 
 TEST_F(ServantTest, PoseOperationsAreNotImplemented) {
   servicetest::CapturedStdout captured;
-  RTC::Pose3D pose;
-  pose.position.x = pose.position.y = pose.position.z = 9.0;
-  pose.orientation.r = pose.orientation.p = pose.orientation.y = 9.0;
+  RTC::Pose3D pose = servicetest::filledPose(9.0);
   EXPECT_EQ(servant_.getObjectPose("Cuboid", pose), qlv::RETVAL_NOT_IMPLEMENTED);
-  EXPECT_EQ(pose.position.x, 0.0);
-  EXPECT_EQ(pose.position.y, 0.0);
-  EXPECT_EQ(pose.position.z, 0.0);
-  EXPECT_EQ(pose.orientation.r, 0.0);
-  EXPECT_EQ(pose.orientation.p, 0.0);
-  EXPECT_EQ(pose.orientation.y, 0.0);
-  EXPECT_EQ(servant_.setObjectPose("Cuboid", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  servicetest::expectZeroPose(pose);
+  EXPECT_EQ(servant_.setObjectPose("Cuboid", servicetest::filledPose(9.0)), qlv::RETVAL_NOT_IMPLEMENTED);
   EXPECT_EQ(captured.text(), "");
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// What DEDIRED's port list must show, in-process or over the wire.
+// Checks shared by the in-process and the over-the-wire service tests.
 #include <gtest/gtest.h>
 
 #include <rtm/RTC.h>
+
+#include <rtm/idl/ExtendedDataTypesSkel.h>
 
 namespace servicetest {
 
@@ -15,6 +17,23 @@ inline void expectOnlySimulatorPort(const RTC::PortServiceList& ports) {
   EXPECT_STREQ(port->interfaces[0].instance_name.in(), "Simulator");
   EXPECT_STREQ(port->interfaces[0].type_name.in(), "qlv::Simulator");
   EXPECT_EQ(port->interfaces[0].polarity, RTC::PROVIDED);
+}
+
+// A pose with every field set to value.
+inline RTC::Pose3D filledPose(double value) {
+  RTC::Pose3D pose;
+  pose.position.x = pose.position.y = pose.position.z = value;
+  pose.orientation.r = pose.orientation.p = pose.orientation.y = value;
+  return pose;
+}
+
+inline void expectZeroPose(const RTC::Pose3D& pose) {
+  EXPECT_EQ(pose.position.x, 0.0);
+  EXPECT_EQ(pose.position.y, 0.0);
+  EXPECT_EQ(pose.position.z, 0.0);
+  EXPECT_EQ(pose.orientation.r, 0.0);
+  EXPECT_EQ(pose.orientation.p, 0.0);
+  EXPECT_EQ(pose.orientation.y, 0.0);
 }
 
 }  // namespace servicetest
