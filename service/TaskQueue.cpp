@@ -180,13 +180,7 @@ void postResult(const TaskResult& result) {
   resultPosted.notify_all();
 }
 
-TaskResult waitResult() {
-  std::unique_lock<std::mutex> lock(resultLock);
-  resultPosted.wait(lock, [] { return !resultQueue.empty(); });
-  TaskResult result = resultQueue.front();
-  resultQueue.pop_front();
-  return result;
-}
+TaskResult waitResult() { return waitResultSince(ends); }
 
 TaskResult requestTask(const Task& task) {
   std::lock_guard<std::mutex> request(requestLock);

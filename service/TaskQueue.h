@@ -46,7 +46,8 @@ Task takeTask();
 // Host thread (the executor) only.
 void postResult(const TaskResult& result);
 // Blocks, without holding the result lock, until a result is queued and takes
-// it. Never on the host thread: the executor that answers runs there.
+// it; a failure (code -3) when the plug-in ends meanwhile. Never on the host
+// thread: the executor that answers runs there.
 TaskResult waitResult();
 
 // Posts the task and waits for its result as one request. Requests are
