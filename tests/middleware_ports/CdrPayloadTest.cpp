@@ -122,11 +122,20 @@ size_t cdrSize(const T& value)
 
 TEST(CdrPayload, StructSizes)
 {
+  // Sizes do not depend on the values; the fields are set so that nothing
+  // uninitialised is marshalled.
   RTC::TimedPose3D pose;
+  pose.tm.sec = pose.tm.nsec = 0;
+  pose.data.position.x = pose.data.position.y = pose.data.position.z = 0;
+  pose.data.orientation.r = pose.data.orientation.p = pose.data.orientation.y = 0;
   EXPECT_EQ(56u, cdrSize(pose));
   RTC::TimedAcceleration3D acc;
+  acc.tm.sec = acc.tm.nsec = 0;
+  acc.data.ax = acc.data.ay = acc.data.az = 0;
   EXPECT_EQ(32u, cdrSize(acc));
   RTC::TimedAngularVelocity3D gyro;
+  gyro.tm.sec = gyro.tm.nsec = 0;
+  gyro.data.avx = gyro.data.avy = gyro.data.avz = 0;
   EXPECT_EQ(32u, cdrSize(gyro));
   RTC::TimedDoubleSeq empty;
   EXPECT_EQ(12u, cdrSize(empty));
