@@ -55,6 +55,12 @@ RTC::ReturnCode_t ArmController::onActivated(RTC::UniqueId ec_id) {
   return RTC::RTC_OK;
 }
 
+RTC::ReturnCode_t ArmController::onDeactivated(RTC::UniqueId) {
+  std::printf("%s: deactivated after %ld executions\n", getInstanceName(), executions_);
+  std::fflush(stdout);
+  return RTC::RTC_OK;
+}
+
 RTC::ReturnCode_t ArmController::onExecute(RTC::UniqueId) {
   while (currentPositionIn_.isNew()) {
     currentPositionIn_.read();

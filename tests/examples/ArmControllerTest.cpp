@@ -177,7 +177,9 @@ TEST_F(ArmControllerTest, DrivesTheArmInSimulatedTimeAtItsOwnRate) {
   }
   EXPECT_GT(largest, 0.1) << controller.out();
 
+  // The end of the run deactivates it in the simulation's context.
   ASSERT_EQ(quillon({"stop"}).exitCode, 0);
+  EXPECT_TRUE(controller.waitForOutput("ArmController0: deactivated after ", 20)) << controller.out();
   ASSERT_EQ(kill(controller.pid(), SIGTERM), 0);
   EXPECT_EQ(controller.wait(20), 0) << controller.out() << controller.err();
   EXPECT_NE(controller.out().find("arm_controller: shutting down"), std::string::npos);
