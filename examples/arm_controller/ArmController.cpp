@@ -49,7 +49,14 @@ RTC::ReturnCode_t ArmController::onActivated(RTC::UniqueId ec_id) {
   // synchronised controller is the simulation's context.
   executions_ = 0;
   havePositions_ = false;
-  rate_ = getExecutionRate(ec_id);
+  try {
+    rate_ = getExecutionRate(ec_id);
+  } catch (CORBA::Exception& e) {
+    // Without the rate there is no time to follow the sines in.
+    std::printf("%s: cannot read the rate of its context: %s\n", getInstanceName(), e._name());
+    std::fflush(stdout);
+    return RTC::RTC_ERROR;
+  }
   std::printf("%s: activated at %g Hz\n", getInstanceName(), rate_);
   std::fflush(stdout);
   return RTC::RTC_OK;
