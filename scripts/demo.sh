@@ -2,7 +2,8 @@
 # The main job on the embedded default: builds if needed, starts a naming
 # service on loopback, runs the headless simulator host with the demo scene and
 # the plug-in, creates components for the scene's objects through the service,
-# starts the simulation and shows the components' samples streaming.
+# starts the simulation and shows the components' samples streaming; then an
+# outside controller, synchronised with the simulation, drives the arm.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$here/build}
@@ -63,3 +64,17 @@ echo "== samples streaming for 2 seconds"
   AccelerometerRTC0:accel GyroRTC0:gyro
 q time
 q stop
+
+echo "== an outside controller, synchronised with the simulation, drives the arm"
+RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/arm_controller" --robot RobotRTC0 --wait 20 --seconds 60 \
+  -o exec_cxt.periodic.rate:10 -o Example.ArmController.conf.default.printEvery:5 >"$work/controller.out" 2>&1 &
+ctl_pid=$!
+for _ in $(seq 200); do grep -q "connected to" "$work/controller.out" && break; sleep 0.1; done
+controller=$(sed -n 's/^ArmController0: registered as //p' "$work/controller.out" | head -n 1)
+q sync "$naming/$controller"
+q start
+"$bin/quillon-watch" --nameserver "$naming" --seconds 3 RobotRTC0:currentPosition | awk 'NR % 10 == 1'
+q stop
+kill -INT "$ctl_pid"
+wait "$ctl_pid" || true
+cat "$work/controller.out"
