@@ -22,10 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The usual naming port, or the next one that nothing listens on.
 port=${QUILLON_NAMING_PORT:-2809}
-if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-fi
+while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
 naming=127.0.0.1:$port
 omniNames -start "$port" -logdir "$work" -ORBendPoint "giop:tcp:127.0.0.1:$port" >"$work/omninames.out" 2>&1 &
 ns_pid=$!
