@@ -1,9 +1,8 @@
 #include "components/CameraRTC.h"
 
-#include <iostream>
-
 #include "components/PixelConversion.h"
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ RTC::ReturnCode_t CameraRTC::onInitialize() {
   return quillon::alwaysOkCallback([&] {
     addOutPort("image", imageOut);
     bindParameter("objectName", objectName, "none");
-    std::cout << " - Initializing Camera: " << getProperties().getProperty("conf.default.objectName") << std::endl;
+    quillon::printLine(" - Initializing Camera: ", getProperties().getProperty("conf.default.objectName"));
     objectHandle = quillon::readInnerHandle(getProperties(), "conf.__innerparam.objectHandle");
     return RTC::RTC_OK;
   });
@@ -38,7 +37,7 @@ RTC::ReturnCode_t CameraRTC::onFinalize() { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t CameraRTC::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {
-    std::cout << " - Activating CameraRTC: " << objectName << std::endl;
+    quillon::printLine(" - Activating CameraRTC: ", objectName);
     resolutionChangeReported = false;
     if (objectHandle < 0) return RTC::RTC_OK;
     int resolution[2] = {0, 0};
@@ -67,7 +66,7 @@ RTC::ReturnCode_t CameraRTC::onExecute(RTC::UniqueId) {
       return RTC::RTC_OK;
     quillon::HostBuffer rgb(simGetVisionSensorImage(objectHandle));
     if (rgb.get() == 0) {
-      std::cout << " -- ERROR, CameraRTC::No image received, but no error" << std::endl;
+      quillon::printLine(" -- ERROR, CameraRTC::No image received, but no error");
       return RTC::RTC_OK;
     }
     image.tm = simulationTimeStamp();

@@ -1,8 +1,7 @@
 #include "components/ComponentFrame.h"
 
-#include <iostream>
-
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 RTC::Time simulationTimeStamp() {
   const quillon::SimTime t = quillon::timeStampFromSimulationTime(simGetSimulationTime());
@@ -27,11 +26,11 @@ void HostBuffer::release() {
 
 bool readActivationResolution(int sensorHandle, const char* label, int resolution[2]) {
   if (simGetVisionSensorResolution(sensorHandle, resolution) < 0) {
-    std::cout << " -- Resolution Request Failed." << std::endl;
+    quillon::printLine(" -- Resolution Request Failed.");
     return false;
   }
-  std::cout << " -- " << label << " Resolution Width = " << resolution[0] << std::endl;
-  std::cout << " -- " << label << " Resolution Height= " << resolution[1] << std::endl;
+  quillon::printLine(" -- ", label, " Resolution Width = ", resolution[0]);
+  quillon::printLine(" -- ", label, " Resolution Height= ", resolution[1]);
   return true;
 }
 
@@ -42,7 +41,7 @@ bool resolutionUnchanged(int sensorHandle, int width, int height, bool& reported
     return true;
   if (!reported) {
     reported = true;
-    std::cout << changedLine << std::endl;
+    quillon::printLine(changedLine);
   }
   return false;
 }

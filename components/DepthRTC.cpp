@@ -1,9 +1,8 @@
 #include "components/DepthRTC.h"
 
-#include <iostream>
-
 #include "components/PointCloudGeometry.h"
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ RTC::ReturnCode_t DepthRTC::onInitialize() {
     addOutPort("pointCloud", cloudOut);
     bindParameter("objectName", objectName, "none");
     bindParameter("angularResolution", angularResolution, "0.9948");
-    std::cout << " - Initializing Depth: " << getProperties().getProperty("conf.default.objectName") << std::endl;
+    quillon::printLine(" - Initializing Depth: ", getProperties().getProperty("conf.default.objectName"));
     objectHandle = quillon::readInnerHandle(getProperties(), "conf.__innerparam.objectHandle");
     return RTC::RTC_OK;
   });
@@ -49,7 +48,7 @@ RTC::ReturnCode_t DepthRTC::onFinalize() { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t DepthRTC::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {
-    std::cout << " - Activating DepthRTC: " << objectName << std::endl;
+    quillon::printLine(" - Activating DepthRTC: ", objectName);
     resolutionChangeReported = false;
     if (objectHandle < 0) return RTC::RTC_OK;
     int resolution[2] = {0, 0};
@@ -84,12 +83,12 @@ RTC::ReturnCode_t DepthRTC::onExecute(RTC::UniqueId) {
       return RTC::RTC_OK;
     quillon::HostBuffer depth(simGetVisionSensorDepthBuffer(objectHandle));
     if (depth.get() == 0) {
-      std::cout << noImageLine << std::endl;
+      quillon::printLine(noImageLine);
       return RTC::RTC_OK;
     }
     quillon::HostBuffer rgb(simGetVisionSensorImage(objectHandle));
     if (rgb.get() == 0) {
-      std::cout << noImageLine << std::endl;
+      quillon::printLine(noImageLine);
       return RTC::RTC_OK;
     }
     cloud.tm = simulationTimeStamp();

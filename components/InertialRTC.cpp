@@ -1,12 +1,11 @@
 #include "components/InertialRTC.h"
 
-#include <iostream>
-
 #include "components/AccelerometerRTC.h"
 #include "components/ComponentFrame.h"
 #include "components/GyroRTC.h"
 #include "components/TubeMessage.h"
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 static const char* accelerometerrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("AccelerometerRTC"),
@@ -32,10 +31,9 @@ RTC::ReturnCode_t InertialRTC<Kind>::onInitialize() {
   return quillon::alwaysOkCallback([&] {
     this->addOutPort(Kind::portName(), sampleOut);
     this->bindParameter("objectName", objectName, "none");
-    std::cout << Kind::initializingText() << this->getProperties().getProperty("conf.default.objectName")
-              << std::endl;
+    quillon::printLine(Kind::initializingText(), this->getProperties().getProperty("conf.default.objectName"));
     tubeHandle = quillon::readInnerHandle(this->getProperties(), "conf.__innerparam.tubeHandle");
-    std::cout << " -- TubeHandle = " << tubeHandle << std::endl;
+    quillon::printLine(" -- TubeHandle = ", tubeHandle);
     return RTC::RTC_OK;
   });
 }
@@ -48,7 +46,7 @@ RTC::ReturnCode_t InertialRTC<Kind>::onFinalize() {
 template <class Kind>
 RTC::ReturnCode_t InertialRTC<Kind>::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {
-    std::cout << Kind::activatingText() << objectName << std::endl;
+    quillon::printLine(Kind::activatingText(), objectName);
     return RTC::RTC_OK;
   });
 }
@@ -68,7 +66,7 @@ RTC::ReturnCode_t InertialRTC<Kind>::onExecute(RTC::UniqueId) {
     if (message.get() == 0) return RTC::RTC_OK;
     double values[3];
     if (!quillon::readVector3Message(message.bytes(), size, values)) {
-      std::cout << Kind::sizeErrorText() << quillon::tubeFloatCount(size) << "!=3)" << std::endl;
+      quillon::printLine(Kind::sizeErrorText(), quillon::tubeFloatCount(size), "!=3)");
       return RTC::RTC_OK;
     }
     sample.tm = simulationTimeStamp();

@@ -1,9 +1,8 @@
 #include "components/ObjectRTC.h"
 
-#include <iostream>
-
 #include "components/ComponentFrame.h"
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 static const char* objectrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("ObjectRTC"),
@@ -20,8 +19,7 @@ RTC::ReturnCode_t ObjectRTC::onInitialize() {
   return quillon::alwaysOkCallback([&] {
     addOutPort("pose", poseOut);
     bindParameter("objectName", objectName, "none");
-    std::cout << " - Initializing ObjectRTC: " << getProperties().getProperty("conf.default.objectName")
-              << std::endl;
+    quillon::printLine(" - Initializing ObjectRTC: ", getProperties().getProperty("conf.default.objectName"));
     objectHandle = quillon::readInnerHandle(getProperties(), "conf.__innerparam.objectHandle");
     return RTC::RTC_OK;
   });
@@ -31,7 +29,7 @@ RTC::ReturnCode_t ObjectRTC::onFinalize() { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t ObjectRTC::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {
-    std::cout << " - Activating ObjectRTC: " << objectName << std::endl;
+    quillon::printLine(" - Activating ObjectRTC: ", objectName);
     return RTC::RTC_OK;
   });
 }

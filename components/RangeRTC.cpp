@@ -1,9 +1,8 @@
 #include "components/RangeRTC.h"
 
-#include <iostream>
-
 #include "components/RangeGeometry.h"
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 namespace {
 
@@ -50,10 +49,9 @@ RTC::ReturnCode_t RangeRTC::onInitialize() {
     bindParameter("geometry_offset", geometry_offset, "0,0,0,0,0,0");
     bindParameter("maxRange", maxRange, "30.0");
     bindParameter("minRange", minRange, "0.3");
-    std::cout << " - Initializing RangeRTC: " << getProperties().getProperty("conf.default.objectName")
-              << std::endl;
+    quillon::printLine(" - Initializing RangeRTC: ", getProperties().getProperty("conf.default.objectName"));
     tubeHandle = quillon::readInnerHandle(getProperties(), "conf.__innerparam.tubeHandle");
-    std::cout << " -- TubeHandle = " << tubeHandle << std::endl;
+    quillon::printLine(" -- TubeHandle = ", tubeHandle);
     return RTC::RTC_OK;
   });
 }
@@ -62,13 +60,13 @@ RTC::ReturnCode_t RangeRTC::onFinalize() { return RTC::RTC_OK; }
 
 RTC::ReturnCode_t RangeRTC::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {
-    std::cout << " - Activating RangeRTC: " << objectName << std::endl;
-    std::cout << " -- geometry_offset:" << geometry_offset << std::endl;
+    quillon::printLine(" - Activating RangeRTC: ", objectName);
+    quillon::printLine(" -- geometry_offset:", geometry_offset);
     float offset[6];
     if (quillon::parseGeometryOffset(geometry_offset, offset) != 6) {
-      std::cout << " -- Invalid Value of the String Configuration: geometry_offset." << std::endl;
-      std::cout << " -- geometry_offset must be \"x, y, z, r, p, y\"" << std::endl;
-      std::cout << " -- ex., geometry_offset=2.0, 0.0, 1.0, 0.0, 0.0, 3.14159" << std::endl;
+      quillon::printLine(" -- Invalid Value of the String Configuration: geometry_offset.");
+      quillon::printLine(" -- geometry_offset must be \"x, y, z, r, p, y\"");
+      quillon::printLine(" -- ex., geometry_offset=2.0, 0.0, 1.0, 0.0, 0.0, 3.14159");
       return RTC::RTC_ERROR;
     }
     RTC::Pose3D& pose = range.geometry.geometry.pose;

@@ -1,10 +1,9 @@
 #include "components/RobotRTC.h"
 
-#include <iostream>
-
 #include "components/ComponentFrame.h"
 #include "components/JointList.h"
 #include "plugin/HostApi.h"
+#include "plugin/Output.h"
 
 static const char* robotrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("RobotRTC"),
@@ -38,14 +37,13 @@ RTC::ReturnCode_t RobotRTC::onInitialize() {
     bindParameter("controlledJointNames", controlledJointNames, "[]");
     bindParameter("observedJointNames", observedJointNames, "[]");
     const coil::Properties& properties = getProperties();
-    std::cout << " - Initializing RobotRTC(" << properties.getProperty("conf.default.objectName") << ")"
-              << std::endl;
+    quillon::printLine(" - Initializing RobotRTC(", properties.getProperty("conf.default.objectName"), ")");
     const std::string allNames = properties.getProperty("conf.__innerparam.allNames");
-    std::cout << " -- All Joint Names = " << allNames << std::endl;
+    quillon::printLine(" -- All Joint Names = ", allNames);
     const std::string allHandles = properties.getProperty("conf.__innerparam.allHandles");
-    std::cout << " -- All Joint Handles =" << allHandles << std::endl;
+    quillon::printLine(" -- All Joint Handles =", allHandles);
     jointHandleByName = quillon::jointTableFromLists(allNames, allHandles);
-    std::cout << " -- Initialization Ended." << std::endl;
+    quillon::printLine(" -- Initialization Ended.");
     return RTC::RTC_OK;
   });
 }
@@ -55,7 +53,7 @@ bool RobotRTC::resolveJoints(const std::string& list, std::vector<int>& handles)
   for (const std::string& name : names) {
     const std::map<std::string, int>::const_iterator found = jointHandleByName.find(name);
     if (found == jointHandleByName.end()) {
-      std::cout << " -- ERROR: Can not find active joint name " << name << std::endl;
+      quillon::printLine(" -- ERROR: Can not find active joint name ", name);
       return false;
     }
     handles.push_back(found->second);
@@ -65,13 +63,13 @@ bool RobotRTC::resolveJoints(const std::string& list, std::vector<int>& handles)
 
 RTC::ReturnCode_t RobotRTC::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {
-    std::cout << " - Activating RobotRTC(" << objectName << ")" << std::endl;
+    quillon::printLine(" - Activating RobotRTC(", objectName, ")");
     controlledHandles.clear();
     observedHandles.clear();
     updateParameters("default");
-    std::cout << " -- config: controlledJointNames=" << controlledJointNames << std::endl;
+    quillon::printLine(" -- config: controlledJointNames=", controlledJointNames);
     if (!resolveJoints(controlledJointNames, controlledHandles)) return RTC::RTC_ERROR;
-    std::cout << " -- config: observedJointNames=" << observedJointNames << std::endl;
+    quillon::printLine(" -- config: observedJointNames=", observedJointNames);
     if (!resolveJoints(observedJointNames, observedHandles)) return RTC::RTC_ERROR;
 
     const CORBA::ULong previousLength = currentPosition.data.length();
@@ -81,14 +79,14 @@ RTC::ReturnCode_t RobotRTC::onActivated(RTC::UniqueId) {
     currentForce.data.length(length);
     if (knownPositions > previousLength) knownPositions = previousLength;
     if (knownPositions > length) knownPositions = length;
-    std::cout << " -- Succeeded." << std::endl;
+    quillon::printLine(" -- Succeeded.");
     return RTC::RTC_OK;
   });
 }
 
 RTC::ReturnCode_t RobotRTC::onDeactivated(RTC::UniqueId) {
   return quillon::alwaysOkCallback([&] {
-    std::cout << " - Deactivated RobotRTC(" << objectName << ")" << std::endl;
+    quillon::printLine(" - Deactivated RobotRTC(", objectName, ")");
     return RTC::RTC_OK;
   });
 }
@@ -97,9 +95,8 @@ bool RobotRTC::sendTargets(const RTC::TimedDoubleSeq& targets, JointSetter sette
   const std::size_t count = controlledHandles.size();
   const CORBA::ULong received = targets.data.length();
   if (received != count) {
-    std::cout << " - onExecute(" << objectName << "): Invalid Data number. This RTC reuqires " << count
-              << " data size." << std::endl;
-    std::cout << " -- But " << received << " data is sent." << std::endl;
+    quillon::printLine(" - onExecute(", objectName, "): Invalid Data number. This RTC reuqires ", count, " data size.");
+    quillon::printLine(" -- But ", received, " data is sent.");
     return false;
   }
   for (std::size_t i = 0; i < count; ++i)
@@ -130,8 +127,7 @@ RTC::ReturnCode_t RobotRTC::onExecute(RTC::UniqueId) {
       const CORBA::ULong element = static_cast<CORBA::ULong>(i);
       float position;
       if (simGetJointPosition(handle, &position) < 0) {
-        std::cout << " - onExecute(" << objectName << "): GetJointPosition (handle=" << handle << ") failed."
-                  << std::endl;
+        quillon::printLine(" - onExecute(", objectName, "): GetJointPosition (handle=", handle, ") failed.");
         return RTC::RTC_ERROR;
       }
       const double p = static_cast<double>(position);
@@ -141,8 +137,7 @@ RTC::ReturnCode_t RobotRTC::onExecute(RTC::UniqueId) {
       if (i == knownPositions) ++knownPositions;
       float force;
       if (simJointGetForce(handle, &force) < 0) {
-        std::cout << " - onExecute(" << objectName << "): GetJointForce (handle=" << handle << ") failed."
-                  << std::endl;
+        quillon::printLine(" - onExecute(", objectName, "): GetJointForce (handle=", handle, ") failed.");
         return RTC::RTC_ERROR;
       }
       currentForce.data[element] = static_cast<double>(force);

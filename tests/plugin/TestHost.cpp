@@ -41,6 +41,8 @@ bool hostLibraryLoaded() {
   dlclose(handle);
   return true;
 }
+void say(const std::string& line) { std::cout << (line + "\n") << std::flush; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,19 +63,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   int result = start(nullptr, 0);
-  std::cout << "test host: start result " << result << std::endl;
-  std::cout << "test host: host library loaded " << (hostLibraryLoaded() ? "yes" : "no") << std::endl;
-  std::cout << "test host: threads " << threadCount() << std::endl;
+  // Each line in one write: the plug-in's runner thread prints meanwhile.
+  say("test host: start result " + std::to_string(result));
+  say(std::string("test host: host library loaded ") + (hostLibraryLoaded() ? "yes" : "no"));
+  say("test host: threads " + std::to_string(threadCount()));
   if (result == 1) {
     for (int i = 2; i < argc; ++i) {
       int aux[4] = {0, 0, 0, 0};
       int reply[4] = {0, 0, 0, 0};
       void* answer = message(std::atoi(argv[i]), aux, nullptr, reply);
-      std::cout << "test host: message " << argv[i] << " answered " << (answer == nullptr ? "null" : "non-null")
-                << std::endl;
+      say(std::string("test host: message ") + argv[i] + " answered " + (answer == nullptr ? "null" : "non-null"));
     }
     end();
-    std::cout << "test host: ended" << std::endl;
+    say("test host: ended");
   }
   return 0;
 }
