@@ -24,12 +24,24 @@ const char* const scene = R"({
   ]
 })";
 
+// Spawns CameraRTC0 for "Cam" from the menu; its port "image", nil (and a
+// failure told) when that did not work.
+RTC::PortService_ptr spawnedCameraImage(etest::SensorHost& sim) {
+  if (!sim.spawn("Add Camera RTC", "Cam", "", " - Initializing Camera: Cam")) {
+    ADD_FAILURE() << "no camera spawned\n" << sim.host().out();
+    return RTC::PortService::_nil();
+  }
+  RTC::RTObject_var rtc = sim.resolve("CameraRTC0");
+  if (CORBA::is_nil(rtc)) {
+    ADD_FAILURE() << "CameraRTC0 is not bound\n" << sim.host().out();
+    return RTC::PortService::_nil();
+  }
+  return etest::SensorHost::port(rtc, "image");
+}
+
 TEST(CameraEndToEnd, PublishesThePictureTopRowFirstInBlueGreenRed) {
   etest::SensorHost sim(scene);
-  ASSERT_TRUE(sim.spawn("Add Camera RTC", "Cam", "", " - Initializing Camera: Cam")) << sim.host().out();
-  RTC::RTObject_var rtc = sim.resolve("CameraRTC0");
-  ASSERT_FALSE(CORBA::is_nil(rtc)) << sim.host().out();
-  RTC::PortService_var image = etest::SensorHost::port(rtc, "image");
+  RTC::PortService_var image = spawnedCameraImage(sim);
   ctest::Probe<RTC::CameraImage> probe("cameraProbe", image);
   ASSERT_TRUE(probe.connected());
 
@@ -118,10 +130,7 @@ TEST(CameraEndToEnd, TheUsersLimitWinsAndTheToldSizeIsWhatTheOrbCounts) {
     qtest::TempDir dir;
     etest::SensorHost sim(oneCamera(640, 480), c.rtcConf,
                           {"OMNIORB_CONFIG=" + qtest::writeFile(dir.file("omniORB.cfg"), c.omniOrbConf)});
-    ASSERT_TRUE(sim.spawn("Add Camera RTC", "Cam", "", " - Initializing Camera: Cam")) << sim.host().out();
-    RTC::RTObject_var rtc = sim.resolve("CameraRTC0");
-    ASSERT_FALSE(CORBA::is_nil(rtc)) << sim.host().out();
-    RTC::PortService_var image = etest::SensorHost::port(rtc, "image");
+    RTC::PortService_var image = spawnedCameraImage(sim);
     ctest::Probe<RTC::CameraImage> probe("cameraProbe", image);
     ASSERT_TRUE(probe.connected());
 
