@@ -11,8 +11,8 @@
 
 namespace quillon {
 
-// 64 MiB: a CameraImage of the largest vision sensor (4096 x 4096) and a
-// PointCloud of 1280 x 1024 points fit.
+// 64 MiB: a CameraImage of 4096 x 4096 pixels (the headless host's largest)
+// and a PointCloud of 1280 x 1024 points fit.
 constexpr unsigned long orbMessageLimit = 67108864;
 
 // Whether the text of an omniORB configuration file sets giopMaxMsgSize
