@@ -1,6 +1,9 @@
 #include "components/CameraRTC.h"
 
+#include <cstring>
+
 #include "components/PixelConversion.h"
+#include "components/SampleMessageSize.h"
 #include "plugin/HostApi.h"
 #include "plugin/Output.h"
 
@@ -48,6 +51,8 @@ RTC::ReturnCode_t CameraRTC::onActivated(RTC::UniqueId) {
     image.format = CORBA::string_dup("bitmap");
     image.fDiv = 1.0;
     image.pixels.length(static_cast<CORBA::ULong>(image.width) * image.height * 3);
+    quillon::reportOversizedSample("CameraRTC::Image", quillon::cameraImageMessageSize(
+                                                           image.width, image.height, std::strlen(image.format)));
     return RTC::RTC_OK;
   });
 }

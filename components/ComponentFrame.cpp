@@ -1,5 +1,7 @@
 #include "components/ComponentFrame.h"
 
+#include <omniORB4/CORBA.h>
+
 #include "plugin/HostApi.h"
 #include "plugin/Output.h"
 
@@ -44,6 +46,15 @@ bool resolutionUnchanged(int sensorHandle, int width, int height, bool& reported
     quillon::printLine(changedLine);
   }
   return false;
+}
+
+void reportOversizedSample(const char* label, unsigned long long messageSize) {
+  const unsigned long long limit = omniORB::giopMaxMsgSize();
+  if (messageSize <= limit) return;
+  quillon::printLine(" -- ", label, " of ", messageSize, " bytes exceeds the ORB's message limit of ", limit,
+                     " bytes and reaches no other process; raise the limit here and in the receivers: "
+                     "corba.args: -ORBgiopMaxMsgSize <bytes> in rtc.conf, or the environment variable "
+                     "ORBgiopMaxMsgSize.");
 }
 
 }  // namespace quillon

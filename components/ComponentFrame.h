@@ -90,6 +90,12 @@ bool readActivationResolution(int sensorHandle, const char* label, int resolutio
 // cleared prints changedLine once.
 bool resolutionUnchanged(int sensorHandle, int width, int height, bool& reported, const char* changedLine);
 
+// Prints, at activation, that a sample of messageSize bytes exceeds the ORB's
+// message limit (then it reaches no port in another process, since omniORB
+// refuses the request) and the setting that raises it; nothing when it fits.
+// label names the component type and the sample ("CameraRTC::Image").
+void reportOversizedSample(const char* label, unsigned long long messageSize);
+
 // Registers a component type with the manager under its profile table
 // (pairs of key and value closed by an empty key). Nothing escapes.
 template <class Component>

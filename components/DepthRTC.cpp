@@ -1,6 +1,7 @@
 #include "components/DepthRTC.h"
 
 #include "components/PointCloudGeometry.h"
+#include "components/SampleMessageSize.h"
 #include "plugin/HostApi.h"
 #include "plugin/Output.h"
 
@@ -60,6 +61,7 @@ RTC::ReturnCode_t DepthRTC::onActivated(RTC::UniqueId) {
     const CORBA::ULong points =
         (width > 0 && height > 0) ? static_cast<CORBA::ULong>(width) * static_cast<CORBA::ULong>(height) : 0;
     cloud.points.length(points);
+    quillon::reportOversizedSample("DepthRTC::Point cloud", quillon::pointCloudMessageSize(points));
     return RTC::RTC_OK;
   });
 }

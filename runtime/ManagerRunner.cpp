@@ -17,6 +17,7 @@
 #include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
 #include "plugin/Output.h"
+#include "runtime/OrbMessageLimit.h"
 #include "service/DEDIRED.h"
 
 namespace {
@@ -67,6 +68,9 @@ ManagerRunner::~ManagerRunner() {}
 
 int ManagerRunner::open(void*) {
   quillon::printLine(" - Activating ManagerRunner");
+  // The manager's ORB reads the environment on the new thread; setenv must
+  // come before it, while no thread of the plug-in's reads the environment.
+  quillon::raiseOrbMessageLimit();
   activate();
   return 0;
 }

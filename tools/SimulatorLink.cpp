@@ -119,8 +119,8 @@ qlv::Simulator_ptr obtainService(CORBA::ORB_ptr orb, RTC::RTObject_ptr rtc) {
 }  // namespace
 
 CORBA::ORB_ptr initClientOrb(const char* programName) {
-  const char* options[] = {programName, "-ORBgiopMaxMsgSize", "67108864"};
-  int argc = 3;
+  const char* options[] = {programName, nullptr};
+  int argc = 1;
   return CORBA::ORB_init(argc, const_cast<char**>(options));
 }
 

@@ -16,8 +16,8 @@ class LinkError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The ORB arguments of a client: messages as large as the simulator's
-// components may send.
+// The client's ORB, with no options of its own: the service's requests and
+// replies are small, so omniORB's limits and the user's settings apply.
 CORBA::ORB_ptr initClientOrb(const char* programName);
 
 // Resolves path on the naming service at nameServer (host[:port]), activates

@@ -83,7 +83,9 @@ std::string controllerUsage() {
          "  manager options  as for any component, e.g. -f rtc.conf, -o corba.nameservers:HOST:PORT,\n"
          "                   -o exec_cxt.periodic.rate:10\n"
          "  Parameters (configuration set \"default\"): amplitude (rad, 0.5), period (s, 4),\n"
-         "  printEvery (executions between printed lines, 10; 0: none).\n";
+         "  printEvery (executions between printed lines, 10; 0: none).\n"
+         "  Its ORB keeps omniORB's message limit (2 MB unless configured), ample for joint values;\n"
+         "  to take larger samples, set corba.args: -ORBgiopMaxMsgSize BYTES in its rtc.conf.\n";
 }
 
 }  // namespace quillon

@@ -127,8 +127,11 @@ RTC::Manager& manager() {
   static RTC::Manager* instance = [] {
     static qtest::TempDir dir;
     // A high rate keeps a deactivation request that nobody ticks short
-    // (about 1000 polls of 10/rate seconds).
-    const std::string conf = qtest::writeRtcConf(dir, "", "exec_cxt.periodic.rate: 100000\n");
+    // (about 1000 polls of 10/rate seconds). The message limit is omniORB's
+    // default whatever this machine's environment or omniORB.cfg say.
+    const std::string conf = qtest::writeRtcConf(dir, "",
+                                                 "exec_cxt.periodic.rate: 100000\n"
+                                                 "corba.args: -ORBgiopMaxMsgSize 2097152\n");
     setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
     static char name[] = "components_test";
     static char* argv[] = {name, 0};

@@ -24,12 +24,17 @@ inline std::string localHostname() {
 
 class SensorHost {
  public:
-  explicit SensorHost(const std::string& sceneJson)
+  // extraConf: further lines of the host's rtc.conf; extraEnv: further
+  // "KEY=VALUE" entries of its environment.
+  explicit SensorHost(const std::string& sceneJson, const std::string& extraConf = "",
+                      const std::vector<std::string>& extraEnv = {})
       : scene_(qtest::writeFile(dir_.file("scene.json"), sceneJson)),
-        conf_(qtest::writeRtcConf(dir_, names_.address())) {
+        conf_(qtest::writeRtcConf(dir_, names_.address(), extraConf)) {
+    std::vector<std::string> env = {"RTC_MANAGER_CONFIG=" + conf_};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     host_.reset(new qtest::BackgroundProcess({qtest::binDir() + "/quillon-host", "--plugin",
                                               qtest::binDir() + "/libv_repExtQuillon.so", "--scene", scene_},
-                                             {"RTC_MANAGER_CONFIG=" + conf_}));
+                                             env));
   }
   ~SensorHost() {
     host_->writeLine("quit");
@@ -38,6 +43,8 @@ class SensorHost {
   }
 
   qtest::BackgroundProcess& host() { return *host_; }
+  const std::string& conf() const { return conf_; }
+  std::string nameServer() const { return names_.address(); }
 
   // Chooses the menu item and answers its two dialogs; true once the
   // component printed its initialising line. The manager starts on its own

@@ -6,6 +6,7 @@
 
 #include "tests/components/ComponentHarness.h"
 #include "tests/components/VisionFake.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -70,6 +71,29 @@ TEST_F(CameraComponent, ActivationFixesTheGeometryFromTheSensorResolution) {
   EXPECT_EQ(98304u, image.pixels.length());
   EXPECT_EQ(1u, image.tm.sec);
   EXPECT_EQ(250000000u, image.tm.nsec);
+}
+
+TEST_F(CameraComponent, AnImageOverTheOrbsMessageLimitIsToldOnceAtItsActivation) {
+  // 1280 x 720 x 3 pixel bytes, 44 of the other fields and 1024 of header
+  // room, over the harness ORB's 2 MiB.
+  const std::string line =
+      " -- CameraRTC::Image of 2765868 bytes exceeds the ORB's message limit of 2097152 bytes and reaches no "
+      "other process; raise the limit here and in the receivers: corba.args: -ORBgiopMaxMsgSize <bytes> in "
+      "rtc.conf, or the environment variable ORBgiopMaxMsgSize.\n";
+  host().sensors[5] = sensor(1280, 720);
+  activate();
+  component.tick();
+  component.tick();
+  const std::string text = output.text();
+  EXPECT_NE(std::string::npos, text.find(" -- Camera Resolution Height= 720\n" + line)) << text;
+  EXPECT_EQ(text.find(line), text.rfind(line)) << "said more than once";
+
+  component.deactivate();
+  host().sensors[5] = sensor(640, 480);
+  activate();
+  component.tick();
+  EXPECT_EQ(1, qtest::countOf(output.text(), "exceeds the ORB's message limit")) << output.text();
+  EXPECT_EQ(3u, probe.take().size()) << "a port in this process takes images of any size";
 }
 
 TEST_F(CameraComponent, PublishesTheTwoByTwoImageRowsReversedAsBlueGreenRed) {

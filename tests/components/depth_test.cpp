@@ -155,6 +155,39 @@ TEST_F(DepthComponent, FailingResolutionRequestFailsTheActivation) {
   EXPECT_TRUE(probe.take().empty());
 }
 
+TEST_F(DepthComponent, ACloudOverTheOrbsMessageLimitIsToldAtItsActivation) {
+  // 43669 points of 48 bytes, 16 of the other fields and 1024 of header room
+  // make exactly the harness ORB's 2 MiB.
+  const struct {
+    int width;
+    int height;
+    const char* line;  // null: none
+  } cases[] = {
+      {43669, 1, nullptr},
+      {43670, 1,
+       " -- DepthRTC::Point cloud of 2097200 bytes exceeds the ORB's message limit of 2097152 bytes and reaches no "
+       "other process; raise the limit here and in the receivers: corba.args: -ORBgiopMaxMsgSize <bytes> in "
+       "rtc.conf, or the environment variable ORBgiopMaxMsgSize.\n"},
+      {200, 200, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    host().sensors[8] = sensor(c.width, c.height);
+    const std::string::size_type before = output.text().size();
+    activate();
+    component.tick();
+    component.tick();
+    component.deactivate();
+    const std::string said = output.text().substr(before);
+    if (c.line == nullptr) {
+      EXPECT_EQ(std::string::npos, said.find("exceeds the ORB's message limit")) << said;
+    } else {
+      EXPECT_NE(std::string::npos, said.find(" -- Depth Resolution Height= 1\n" + std::string(c.line))) << said;
+      EXPECT_EQ(said.find(c.line), said.rfind(c.line)) << "said more than once";
+    }
+  }
+}
+
 TEST_F(DepthComponent, ChangedResolutionSkipsTheCloudUntilTheNextActivation) {
   host().sensors[8] = sensor(2, 2);
   activate();

@@ -14,7 +14,8 @@ class ManagerEnvironment : public ::testing::Environment {
   void SetUp() override
   {
     dir_.reset(new qtest::TempDir());
-    std::string conf = qtest::writeRtcConf(*dir_, "");
+    // Both processes take 1280x720 images, over omniORB's default limit.
+    std::string conf = qtest::writeRtcConf(*dir_, "", "corba.args: -ORBgiopMaxMsgSize 67108864\n");
     setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
     qtest::startManager();
   }

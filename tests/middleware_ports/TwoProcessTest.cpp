@@ -183,8 +183,8 @@ TEST_F(TwoProcess, LargeCameraImageCrossesProcesses)
 
 TEST(TwoProcessLimits, ImageAboveThePeersMessageLimitDropsThatConnection)
 {
-  // A peer left at omniORB's default 2 MB limit cannot take a 1280x720 image.
-  Server small("corba.giop_max_msg_size: 2097152\n");
+  // A peer at omniORB's default limit of 2 MB cannot take a 1280x720 image.
+  Server small("corba.args: -ORBgiopMaxMsgSize 2097152\n");
   ASSERT_FALSE(CORBA::is_nil(small.rtc())) << small.out();
   PortsTestComponent* local = qtest::createComponent();
   ASSERT_NE(nullptr, local);

@@ -152,28 +152,28 @@ TEST(ManagerConfig, BuiltInDefaults) {
       {"naming.formats", "%h.host_cxt/%n.rtc"}, {"corba.nameservers", "localhost"},
       {"naming.update.interval", "10.0"},        {"exec_cxt.periodic.rate", "1000"},
       {"manager.shutdown_on_nortcs", "YES"},     {"manager.auto_shutdown_duration", "10.0"},
-      {"timer.tick", "0.1"},                     {"corba.giop_max_msg_size", "67108864"},
+      {"timer.tick", "0.1"},                     {"corba.args", ""},
   };
   for (const auto& kv : expected) EXPECT_EQ(kv.second, config.getProperty(kv.first)) << kv.first;
   // Defaults are stored as default values, so the keys exist for inheritance.
   EXPECT_NE(nullptr, config.findNode("exec_cxt.periodic.type"));
 }
 
-TEST(OrbArguments, EndpointsAndMessageSize) {
+TEST(OrbArguments, ManagerThenCorbaArgsThenTheEndpoints) {
   coil::Properties config;
   quillon::mw::setDefaultConfiguration(config);
-  EXPECT_EQ((std::vector<std::string>{"manager", "-ORBgiopMaxMsgSize", "67108864"}),
-            quillon::mw::orbArguments(config));
+  EXPECT_EQ((std::vector<std::string>{"manager"}), quillon::mw::orbArguments(config));
 
-  config.setProperty("corba.args", "-ORBtraceLevel 0");
+  config.setProperty("corba.args", "-ORBtraceLevel 0 -ORBgiopMaxMsgSize 1000");
   config.setProperty("corba.endpoints", "127.0.0.1:, myhost,127.0.0.1:");
   config.setProperty("corba.endpoint", "all");
-  config.setProperty("corba.giop_max_msg_size", "1000");
+  // No key but corba.args carries an ORB option, whatever its name promises.
+  config.setProperty("corba.giop_max_msg_size", "4000");
   EXPECT_EQ((std::vector<std::string>{"manager", "-ORBtraceLevel", "0",
+                                      "-ORBgiopMaxMsgSize", "1000",
                                       "-ORBendPoint", "giop:tcp:127.0.0.1:",
                                       "-ORBendPoint", "giop:tcp:myhost:",
-                                      "-ORBendPointPublishAllIFs", "1",
-                                      "-ORBgiopMaxMsgSize", "1000"}),
+                                      "-ORBendPointPublishAllIFs", "1"}),
             quillon::mw::orbArguments(config));
 }
 

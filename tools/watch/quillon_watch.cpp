@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/OrbMessageLimit.h"
 #include "tools/watch/SampleText.h"
 
 namespace {
@@ -117,7 +118,12 @@ void usage() {
                "  COMPONENT is an instance name (looked up as <hostname>.host_cxt/<name>.rtc)\n"
                "  or a full naming path such as myhost.host_cxt/CameraRTC0.rtc.\n"
                "  Prints one line per sample for S seconds (default 10), or until every port\n"
-               "  has delivered N samples.\n";
+               "  has delivered N samples.\n"
+               "  Messages of up to "
+            << quillon::orbMessageLimit
+            << " bytes are taken unless omniORB's limit is set otherwise:\n"
+               "  corba.args: -ORBgiopMaxMsgSize BYTES in rtc.conf, the environment variable\n"
+               "  ORBgiopMaxMsgSize or giopMaxMsgSize in omniORB.cfg.\n";
 }
 
 // Finds the output port named `port` of the component; nil when absent.
@@ -171,11 +177,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = {"quillon-watch", "-o", "naming.enable:NO",
                                    "-o", "manager.shutdown_on_nortcs:NO",
                                    "-o", "manager.shutdown_auto:NO",
-                                   "-o", "logger.enable:NO",
-                                   "-o", "corba.args:-ORBgiopMaxMsgSize 67108864"};
+                                   "-o", "logger.enable:NO"};
   std::vector<char*> cargs;
   for (std::string& s : args) cargs.push_back(&s[0]);
   cargs.push_back(nullptr);
+  // Images and point clouds exceed omniORB's default limit; corba.args in the
+  // rtc.conf, the environment or omniORB.cfg may still set another. No thread
+  // runs yet, so setenv is safe.
+  quillon::raiseOrbMessageLimit();
   RTC::Manager* manager = RTC::Manager::init(static_cast<int>(args.size()), cargs.data());
   manager->activateManager();
   manager->runManager(true);

@@ -42,7 +42,7 @@ namespace quillon
     void buildConfiguration(coil::Properties& config, const ManagerOptions& options,
                             const std::string& configFile);
 
-    // "manager", corba.args, one endpoint option per endpoint, the message size.
+    // "manager", corba.args, one endpoint option per endpoint.
     std::vector<std::string> orbArguments(const coil::Properties& config);
 
     struct ComponentId

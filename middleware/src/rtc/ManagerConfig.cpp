@@ -55,7 +55,6 @@ namespace quillon
         "corba.nameservice.replace_endpoint", "NO",
         "corba.update_master_manager.enable", "YES",
         "corba.update_master_manager.interval", "10.0",
-        "corba.giop_max_msg_size", "67108864",
         "exec_cxt.periodic.type", "PeriodicExecutionContext",
         "exec_cxt.periodic.rate", "1000",
         "exec_cxt.evdriven.type", "EventDrivenExecutionContext",
@@ -252,12 +251,6 @@ namespace quillon
               args.push_back("-ORBendPoint");
               args.push_back("giop:tcp:" + endpoint);
             }
-        }
-      std::string max_msg(config.getProperty("corba.giop_max_msg_size"));
-      if (!max_msg.empty())
-        {
-          args.push_back("-ORBgiopMaxMsgSize");
-          args.push_back(max_msg);
         }
       return args;
     }
