@@ -269,6 +269,24 @@ TEST(CreateComponent, PropertyPrecedence) {
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
 }
 
+// The profile's entries are defaults, and an empty value counts as unset:
+// an argument "key=" leaves the profile's value in force, even for a key the
+// manager configuration otherwise decides. A key the profile lacks is empty.
+TEST(CreateComponent, AnEmptyArgumentValueLeavesTheProfilesValue) {
+  Recorder* comp = create("EmptyValues", "exec_cxt.periodic.rate=&conf.default.gain=&description=&fromarg=");
+  ASSERT_NE(nullptr, comp);
+  coil::Properties& p = comp->getProperties();
+  EXPECT_EQ("30", p.getProperty("exec_cxt.periodic.rate"));
+  RTC::ExecutionContext_var ec = comp->get_context(0);
+  EXPECT_DOUBLE_EQ(30.0, ec->get_rate());
+  EXPECT_EQ("2.5", p.getProperty("conf.default.gain"));
+  EXPECT_DOUBLE_EQ(2.5, comp->gainInStartup);
+  EXPECT_EQ("recording component", p.getProperty("description"));
+  EXPECT_NE(nullptr, p.findNode("fromarg"));
+  EXPECT_EQ("", p.getProperty("fromarg"));
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
 TEST(CreateComponent, ManagerConfigEditsAffectLaterCreations) {
   RTC::Manager& m = RTC::Manager::instance();
   m.getConfig()["naming.formats"] = "a/%n.rtc,b/%n.rtc,a/%n.rtc";

@@ -451,7 +451,9 @@ namespace RTC
                                          id.version));
         if (factory == 0) { return 0; }
 
-        coil::Properties prop;
+        // Starts from the profile, whose entries are defaults: an argument
+        // with an empty value leaves the profile's value in force.
+        coil::Properties prop(factory->profile());
         for (const char* key : inherit_props)
           {
             if (m_config.findNode(key) != 0) { prop[key] = m_config.getProperty(key); }
