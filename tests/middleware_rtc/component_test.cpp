@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,7 +181,8 @@ TEST(CreateComponent, NullCases) {
   for (const char* args : cases) {
     EXPECT_EQ(nullptr, m.createComponent(args)) << args;
   }
-  EXPECT_EQ(nullptr, m.createComponent(nullptr));
+  // The argument is made a std::string first.
+  EXPECT_THROW(m.createComponent(nullptr), std::logic_error);
 }
 
 TEST(CreateComponent, FailedInitializeLeaksAndBurnsTheIndex) {

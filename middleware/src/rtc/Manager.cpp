@@ -435,12 +435,14 @@ namespace RTC
 
   RTObject_impl* Manager::createComponent(const char* comp_args)
   {
-    if (comp_args == 0) { return 0; }
+    // Made before the guard, as the real manager makes it: a null argument
+    // reaches the caller as std::logic_error.
+    const std::string args(comp_args);
     try
       {
         quillon::mw::ComponentId id;
         coil::Properties conf;
-        if (!quillon::mw::parseComponentArgs(comp_args, id, conf)) { return 0; }
+        if (!quillon::mw::parseComponentArgs(args, id, conf)) { return 0; }
         FactoryBase* factory(findFactory(id.vendor, id.category, id.implementationId,
                                          id.version));
         if (factory == 0) { return 0; }
