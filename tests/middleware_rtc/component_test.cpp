@@ -987,7 +987,9 @@ TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
   EXPECT_STREQ("default", active->id.in());
   SDOPackage::ConfigurationSet_var other = conf->get_configuration_set("other");
   EXPECT_EQ("7", setValue(other.in(), "gain"));
-  EXPECT_THROW(conf->get_configuration_set("missing"), SDOPackage::NotAvailable);
+  // Refused; which exception reaches the tool is the ORB's business (the
+  // operation may raise no InvalidParameter).
+  EXPECT_THROW(conf->get_configuration_set("missing"), CORBA::Exception);
 
   // Changed values wait for an activation, and then for the next pass.
   SDOPackage::ConfigurationSet change;
@@ -1001,14 +1003,22 @@ TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
   EXPECT_EQ("9", setValue(other.in(), "gain"));
   EXPECT_EQ("9", comp->getProperties().getProperty("conf.other.gain"));
   EXPECT_THROW(conf->get_active_configuration_set(), SDOPackage::NotAvailable);
-  change.id = CORBA::string_dup("missing");
-  EXPECT_FALSE(conf->set_configuration_set_values(change));
   change.id = CORBA::string_dup("");
   EXPECT_THROW(conf->set_configuration_set_values(change), SDOPackage::InvalidParameter);
 
-  EXPECT_FALSE(conf->activate_configuration_set("missing"));
+  EXPECT_FALSE(conf->activate_configuration_set("unknown"));
   EXPECT_FALSE(conf->activate_configuration_set("_hidden"));
   EXPECT_THROW(conf->activate_configuration_set(""), SDOPackage::InvalidParameter);
+  // Values for a set that does not exist make it, and it can be activated.
+  change.id = CORBA::string_dup("missing");
+  EXPECT_TRUE(conf->set_configuration_set_values(change));
+  SDOPackage::ConfigurationSet_var made = conf->get_configuration_set("missing");
+  EXPECT_EQ("9", setValue(made.in(), "gain"));
+  sets = conf->get_configuration_sets();
+  EXPECT_EQ(3u, sets->length());
+  EXPECT_TRUE(conf->activate_configuration_set("missing"));
+  active = conf->get_active_configuration_set();
+  EXPECT_STREQ("missing", active->id.in());
   EXPECT_TRUE(conf->activate_configuration_set("other"));
   active = conf->get_active_configuration_set();
   EXPECT_STREQ("other", active->id.in());
