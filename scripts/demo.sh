@@ -28,7 +28,11 @@ while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); d
 naming=127.0.0.1:$port
 omniNames -start "$port" -logdir "$work" -ORBendPoint "giop:tcp:127.0.0.1:$port" >"$work/omninames.out" 2>&1 &
 ns_pid=$!
-for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+# The host registers its components only on a naming service that answers when it starts.
+for _ in $(seq 100); do
+  nameclt -ior "corbaloc::$naming/NameService" list >/dev/null 2>&1 && break
+  sleep 0.1
+done
 echo "== naming service on $naming (pid $ns_pid)"
 
 cat >"$work/rtc.conf" <<CONF

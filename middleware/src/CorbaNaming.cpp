@@ -52,52 +52,33 @@ namespace RTC
       }
   }
 
-  void CorbaNaming::bindOne(BindKind kind, CosNaming::NamingContext_ptr context,
+  void CorbaNaming::bindOne(bool replace, CosNaming::NamingContext_ptr context,
                             const CosNaming::Name& name, CORBA::Object_ptr obj)
   {
-    switch (kind)
-      {
-      case BIND_OBJECT:
-        context->bind(name, obj);
-        break;
-      case REBIND_OBJECT:
-        context->rebind(name, obj);
-        break;
-      case BIND_CONTEXT:
-        {
-          CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(obj);
-          context->bind_context(name, nc);
-        }
-        break;
-      case REBIND_CONTEXT:
-        {
-          CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(obj);
-          context->rebind_context(name, nc);
-        }
-        break;
-      }
+    if (replace) { context->rebind(name, obj); }
+    else { context->bind(name, obj); }
   }
 
-  void CorbaNaming::bindAny(BindKind kind, const CosNaming::Name& name,
+  void CorbaNaming::bindAny(bool replace, const CosNaming::Name& name,
                             CORBA::Object_ptr obj, bool force)
   {
     try
       {
-        bindOne(kind, m_rootContext, name, obj);
+        bindOne(replace, m_rootContext, name, obj);
       }
     catch (NotFound&)
       {
         if (!force) { throw; }
-        bindWalk(kind, m_rootContext, name, obj);
+        bindWalk(replace, m_rootContext, name, obj);
       }
     catch (CannotProceed& e)
       {
         if (!force) { throw; }
-        bindWalk(kind, e.cxt, e.rest_of_name, obj);
+        bindWalk(replace, e.cxt, e.rest_of_name, obj);
       }
   }
 
-  void CorbaNaming::bindWalk(BindKind kind, CosNaming::NamingContext_ptr context,
+  void CorbaNaming::bindWalk(bool replace, CosNaming::NamingContext_ptr context,
                              const CosNaming::Name& name, CORBA::Object_ptr obj)
   {
     CORBA::ULong len = name.length();
@@ -112,8 +93,8 @@ namespace RTC
             throw CannotProceed(context, subName(name, static_cast<CORBA::Long>(i)));
           }
       }
-    bindOne(kind, cxt, subName(name, static_cast<CORBA::Long>(len - 1),
-                               static_cast<CORBA::Long>(len - 1)), obj);
+    bindOne(replace, cxt, subName(name, static_cast<CORBA::Long>(len - 1),
+                                  static_cast<CORBA::Long>(len - 1)), obj);
   }
 
   CosNaming::NamingContext_ptr
@@ -133,7 +114,7 @@ namespace RTC
 
   void CorbaNaming::bind(const CosNaming::Name& name, CORBA::Object_ptr obj, const bool force)
   {
-    bindAny(BIND_OBJECT, name, obj, force);
+    bindAny(false, name, obj, force);
   }
 
   void CorbaNaming::bindByString(const char* string_name, CORBA::Object_ptr obj,
@@ -145,13 +126,13 @@ namespace RTC
   void CorbaNaming::bindRecursive(CosNaming::NamingContext_ptr context,
                                   const CosNaming::Name& name, CORBA::Object_ptr obj)
   {
-    bindWalk(BIND_OBJECT, context, name, obj);
+    bindWalk(false, context, name, obj);
   }
 
   void CorbaNaming::rebind(const CosNaming::Name& name, CORBA::Object_ptr obj,
                            const bool force)
   {
-    bindAny(REBIND_OBJECT, name, obj, force);
+    bindAny(true, name, obj, force);
   }
 
   void CorbaNaming::rebindByString(const char* string_name, CORBA::Object_ptr obj,
@@ -163,13 +144,15 @@ namespace RTC
   void CorbaNaming::rebindRecursive(CosNaming::NamingContext_ptr context,
                                     const CosNaming::Name& name, CORBA::Object_ptr obj)
   {
-    bindWalk(REBIND_OBJECT, context, name, obj);
+    bindWalk(true, context, name, obj);
   }
 
+  // A context given is bound as an object (a plain bind), as the real client
+  // does: a compound name does not resolve through such a binding.
   void CorbaNaming::bindContext(const CosNaming::Name& name,
                                 CosNaming::NamingContext_ptr name_cxt, const bool force)
   {
-    bindAny(BIND_CONTEXT, name, name_cxt, force);
+    bind(name, name_cxt, force);
   }
 
   void CorbaNaming::bindContext(const char* string_name,
@@ -181,7 +164,7 @@ namespace RTC
   void CorbaNaming::rebindContext(const CosNaming::Name& name,
                                   CosNaming::NamingContext_ptr name_cxt, const bool force)
   {
-    bindAny(REBIND_CONTEXT, name, name_cxt, force);
+    rebind(name, name_cxt, force);
   }
 
   void CorbaNaming::rebindContext(const char* string_name,
@@ -215,6 +198,8 @@ namespace RTC
     return m_rootContext->new_context();
   }
 
+  // Only a context bound in one step is returned: when intermediate contexts
+  // had to be made, the new one is bound as an object and nil comes back.
   CosNaming::NamingContext_ptr CorbaNaming::bindNewContext(const CosNaming::Name& name,
                                                            bool force)
   {
@@ -226,16 +211,15 @@ namespace RTC
       {
         if (!force) { throw; }
         CosNaming::NamingContext_var cxt = newContext();
-        bindWalk(BIND_CONTEXT, m_rootContext, name, cxt);
-        return cxt._retn();
+        bindRecursive(m_rootContext, name, cxt);
       }
     catch (CannotProceed& e)
       {
         if (!force) { throw; }
         CosNaming::NamingContext_var cxt = newContext();
-        bindWalk(BIND_CONTEXT, e.cxt, e.rest_of_name, cxt);
-        return cxt._retn();
+        bindRecursive(e.cxt, e.rest_of_name, cxt);
       }
+    return CosNaming::NamingContext::_nil();
   }
 
   CosNaming::NamingContext_ptr CorbaNaming::bindNewContext(const char* string_name,

@@ -234,7 +234,7 @@ CapturedOutput::~CapturedOutput() {
   std::cout << buffer_.str() << std::flush;
 }
 
-bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in) {
+bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in, BufferLength length) {
   if (CORBA::is_nil(out) || CORBA::is_nil(in)) return false;
   RTC::ConnectorProfile profile;
   profile.name = CORBA::string_dup("test");
@@ -243,12 +243,13 @@ bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in) {
   profile.ports[0] = RTC::PortService::_duplicate(out);
   profile.ports[1] = RTC::PortService::_duplicate(in);
   // The receiving buffer holds every sample of a burst of host steps (the
-  // default keeps only the newest 8).
+  // default keeps only the newest 8). The length comes last: PortsOwn
+  // leaves it out.
   const char* settings[][2] = {{"dataport.interface_type", "corba_cdr"},
                                {"dataport.dataflow_type", "push"},
                                {"dataport.subscription_type", "flush"},
                                {"dataport.buffer.length", "256"}};
-  const CORBA::ULong count = sizeof settings / sizeof settings[0];
+  const CORBA::ULong count = sizeof settings / sizeof settings[0] - (length == BufferLength::Burst ? 0 : 1);
   profile.properties.length(count);
   for (CORBA::ULong i = 0; i < count; ++i) {
     profile.properties[i].name = CORBA::string_dup(settings[i][0]);

@@ -96,8 +96,14 @@ class CapturedOutput {
   std::streambuf* previous_;
 };
 
+// How long a buffer a connection asks the receiving port for.
+enum class BufferLength {
+  Burst,       // long enough for every sample of a burst of host steps
+  PortsOwn,    // names none, as most tools: the port keeps its buffer
+};
+
 // Connects `out` to `in` (push, flush: a write is delivered before it returns).
-bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in);
+bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in, BufferLength length = BufferLength::Burst);
 
 // A test-side input port connected to a component's output port.
 template <class T>
@@ -129,10 +135,11 @@ class Probe {
 template <class T>
 class Feeder {
  public:
-  Feeder(const char* name, RTC::PortService_ptr target) : port_(name, value_) {
+  Feeder(const char* name, RTC::PortService_ptr target, BufferLength length = BufferLength::Burst)
+      : port_(name, value_) {
     coil::Properties properties;
     port_.init(properties);
-    connected_ = connectPorts(port_.getPortRef(), target);
+    connected_ = connectPorts(port_.getPortRef(), target, length);
   }
   bool connected() const { return connected_; }
   bool write(T& value) { return port_.write(value); }

@@ -207,6 +207,22 @@ TEST_F(TrailingCommaRange, AcceptsSixItemsWithAFinalComma) {
   EXPECT_EQ(6.0, data.geometry.geometry.pose.orientation.y);
 }
 
+// An empty value in the argument counts as unset: the profile's defaults apply.
+class EmptyValuesRange : public RangeComponent {
+ protected:
+  EmptyValuesRange() : RangeComponent(spawnedPrefix + "conf.default.geometry_offset=&conf.default.maxRange=") {}
+};
+
+TEST_F(EmptyValuesRange, ActivatesWithTheDefaults) {
+  activate();
+  EXPECT_EQ(RTC::ACTIVE_STATE, component.state());
+  EXPECT_NE(std::string::npos, output.text().find(" -- geometry_offset:0,0,0,0,0,0\n")) << output.text();
+  const RTC::RangeData data = scan(scanAt({0.0}, 1.0));
+  EXPECT_EQ(0.0, data.geometry.geometry.pose.position.x);
+  EXPECT_EQ(0.0, data.geometry.geometry.pose.orientation.y);
+  EXPECT_EQ(30.0, data.config.maxRange);
+}
+
 const std::string invalidLines =
     " -- Invalid Value of the String Configuration: geometry_offset.\n"
     " -- geometry_offset must be \"x, y, z, r, p, y\"\n"
@@ -215,7 +231,7 @@ const std::string invalidLines =
 // Every geometry_offset without exactly six items fails the activation with
 // the three lines, and the component publishes nothing afterwards.
 TEST(RangeGeometryOffset, WithoutSixItemsTheActivationFails) {
-  const char* offsets[] = {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,6,,", ""};
+  const char* offsets[] = {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,6,,", ","};
   ctest::FakeHostScope fakeHost;
   for (const char* offset : offsets) {
     ctest::CapturedOutput output;

@@ -303,6 +303,40 @@ TEST_F(RobotComponent, ListsAreRebuiltFromTheDefaultSetAtEachActivation) {
   EXPECT_EQ(12, host().setCalls[0].handle);
 }
 
+// A target that arrived after the last execution of a run stays in the
+// port's buffer, also when its writer goes and another one connects: the
+// first execution of the next run applies it, once.
+TEST_F(RobotComponent, ATargetLeftFromAnEarlierRunIsAppliedAtTheNextStart) {
+  const bool writerReplaced[] = {false, true};
+  for (const bool replaced : writerReplaced) {
+    SCOPED_TRACE(replaced ? "writer replaced" : "writer kept");
+    createTwoJoints("j1,j2", "j1");
+    host().setCalls.clear();
+    ASSERT_TRUE(activate());
+    robot->tick();
+    send(*targetPosition, {0.1545, -0.3346});
+    robot->deactivate();
+    if (replaced) {
+      ASSERT_EQ(RTC::RTC_OK, robot->port("targetPosition")->disconnect_all());
+      targetPosition.reset(new ctest::Feeder<RTC::TimedDoubleSeq>("position", robot->port("targetPosition"),
+                                                                   ctest::BufferLength::PortsOwn));
+      ASSERT_TRUE(targetPosition->connected());
+    }
+    EXPECT_TRUE(host().setCalls.empty());
+
+    ASSERT_TRUE(activate());
+    robot->tick();
+    ASSERT_EQ(2u, host().setCalls.size());
+    EXPECT_EQ("simSetJointTargetPosition", host().setCalls[0].function);
+    EXPECT_EQ(11, host().setCalls[0].handle);
+    EXPECT_EQ(0.1545f, host().setCalls[0].value);
+    EXPECT_EQ(12, host().setCalls[1].handle);
+    EXPECT_EQ(-0.3346f, host().setCalls[1].value);
+    robot->tick();
+    EXPECT_EQ(2u, host().setCalls.size());
+  }
+}
+
 TEST_F(RobotComponent, FailedJointReadsStopTheExecution) {
   struct Case {
     bool positionFails;

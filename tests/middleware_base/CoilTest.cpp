@@ -117,12 +117,15 @@ TEST(Properties, NodeOperations) {
   EXPECT_FALSE(p.createNode("a.b"));
   EXPECT_NE(p.hasKey("a"), nullptr);
   EXPECT_EQ(p.hasKey("a.b"), nullptr);  // direct children only
+  p.setProperty("c", "3");
   coil::Properties* removed = p.removeNode("a");
   ASSERT_NE(removed, nullptr);
   EXPECT_EQ(p.findNode("a"), nullptr);
-  EXPECT_EQ(removed->getRoot(), nullptr);
+  EXPECT_EQ(removed->getRoot(), &p);  // detached, but still naming its root
+  EXPECT_NE(removed->findNode("b"), nullptr);
   delete removed;
   EXPECT_EQ(p.removeNode("a"), nullptr);
+  EXPECT_EQ(p.getProperty("c"), "3");
   p.setProperty("x.y", "1");
   p.clear();
   EXPECT_EQ(p.size(), 0);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,7 +181,8 @@ TEST(CreateComponent, NullCases) {
   for (const char* args : cases) {
     EXPECT_EQ(nullptr, m.createComponent(args)) << args;
   }
-  EXPECT_EQ(nullptr, m.createComponent(nullptr));
+  // The argument is made a std::string first.
+  EXPECT_THROW(m.createComponent(nullptr), std::logic_error);
 }
 
 TEST(CreateComponent, FailedInitializeLeaksAndBurnsTheIndex) {
@@ -266,6 +268,24 @@ TEST(CreateComponent, PropertyPrecedence) {
   EXPECT_EQ("recording component", p.getProperty("description"));  // profile
   RTC::ExecutionContext_var ec = comp->get_context(0);
   EXPECT_DOUBLE_EQ(1000.0, ec->get_rate());
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());
+}
+
+// The profile's entries are defaults, and an empty value counts as unset:
+// an argument "key=" leaves the profile's value in force, even for a key the
+// manager configuration otherwise decides. A key the profile lacks is empty.
+TEST(CreateComponent, AnEmptyArgumentValueLeavesTheProfilesValue) {
+  Recorder* comp = create("EmptyValues", "exec_cxt.periodic.rate=&conf.default.gain=&description=&fromarg=");
+  ASSERT_NE(nullptr, comp);
+  coil::Properties& p = comp->getProperties();
+  EXPECT_EQ("30", p.getProperty("exec_cxt.periodic.rate"));
+  RTC::ExecutionContext_var ec = comp->get_context(0);
+  EXPECT_DOUBLE_EQ(30.0, ec->get_rate());
+  EXPECT_EQ("2.5", p.getProperty("conf.default.gain"));
+  EXPECT_DOUBLE_EQ(2.5, comp->gainInStartup);
+  EXPECT_EQ("recording component", p.getProperty("description"));
+  EXPECT_NE(nullptr, p.findNode("fromarg"));
+  EXPECT_EQ("", p.getProperty("fromarg"));
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
 }
 
@@ -967,7 +987,9 @@ TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
   EXPECT_STREQ("default", active->id.in());
   SDOPackage::ConfigurationSet_var other = conf->get_configuration_set("other");
   EXPECT_EQ("7", setValue(other.in(), "gain"));
-  EXPECT_THROW(conf->get_configuration_set("missing"), SDOPackage::NotAvailable);
+  // Refused; which exception reaches the tool is the ORB's business (the
+  // operation may raise no InvalidParameter).
+  EXPECT_THROW(conf->get_configuration_set("missing"), CORBA::Exception);
 
   // Changed values wait for an activation, and then for the next pass.
   SDOPackage::ConfigurationSet change;
@@ -981,14 +1003,22 @@ TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
   EXPECT_EQ("9", setValue(other.in(), "gain"));
   EXPECT_EQ("9", comp->getProperties().getProperty("conf.other.gain"));
   EXPECT_THROW(conf->get_active_configuration_set(), SDOPackage::NotAvailable);
-  change.id = CORBA::string_dup("missing");
-  EXPECT_FALSE(conf->set_configuration_set_values(change));
   change.id = CORBA::string_dup("");
   EXPECT_THROW(conf->set_configuration_set_values(change), SDOPackage::InvalidParameter);
 
-  EXPECT_FALSE(conf->activate_configuration_set("missing"));
+  EXPECT_FALSE(conf->activate_configuration_set("unknown"));
   EXPECT_FALSE(conf->activate_configuration_set("_hidden"));
   EXPECT_THROW(conf->activate_configuration_set(""), SDOPackage::InvalidParameter);
+  // Values for a set that does not exist make it, and it can be activated.
+  change.id = CORBA::string_dup("missing");
+  EXPECT_TRUE(conf->set_configuration_set_values(change));
+  SDOPackage::ConfigurationSet_var made = conf->get_configuration_set("missing");
+  EXPECT_EQ("9", setValue(made.in(), "gain"));
+  sets = conf->get_configuration_sets();
+  EXPECT_EQ(3u, sets->length());
+  EXPECT_TRUE(conf->activate_configuration_set("missing"));
+  active = conf->get_active_configuration_set();
+  EXPECT_STREQ("missing", active->id.in());
   EXPECT_TRUE(conf->activate_configuration_set("other"));
   active = conf->get_active_configuration_set();
   EXPECT_STREQ("other", active->id.in());

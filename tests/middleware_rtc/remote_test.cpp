@@ -1,6 +1,6 @@
 // Across processes: naming registration seen by other clients, an execution
 // context here driving a component in another process, and a name server
-// that becomes reachable only after the component was created.
+// that becomes reachable only after the manager started.
 #include "Recorder.h"
 
 #include <rtm/CorbaNaming.h>
@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <thread>
 
 namespace {
@@ -133,30 +135,41 @@ TEST(RemoteComponent, DrivenByAContextInThisProcess) {
   EXPECT_EQ(0, server.process.wait(20.0));
 }
 
-TEST(Naming, UnreachableServerAtCreationIsBoundLater) {
-  RTC::RTObject_impl* comp =
-      RTC::Manager::instance().createComponent("Recorder?instance_name=Late");
-  ASSERT_NE(nullptr, comp);  // naming failures do not fail creation
+// A name server that did not answer when the manager started is never used:
+// neither a component created before it answers nor one created after is
+// bound there, however many update intervals pass.
+TEST(Naming, ServerUnreachableAtStartIsNeverUsed) {
+  RTC::RTObject_impl* early =
+      RTC::Manager::instance().createComponent("Recorder?instance_name=Early");
+  ASSERT_NE(nullptr, early);  // naming failures do not fail creation
   qtest::TempDir logs;
   const std::string port = std::to_string(lateNameServerPort);
   qtest::BackgroundProcess omniNames({"/usr/bin/omniNames", "-start", port, "-logdir", logs.path(),
                                       "-errlog", logs.file("errlog"), "-ORBendPoint",
                                       "giop:tcp:127.0.0.1:" + port});
   const std::string address = "127.0.0.1:" + port;
-  const std::string path = hostname() + ".host_cxt/Late.rtc";
+  std::unique_ptr<RTC::CorbaNaming> client;
   Clock::time_point t0 = Clock::now();
-  while (!resolvable(address, path) && since(t0) < 10.0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!client && since(t0) < 10.0) {
+    try {
+      client.reset(new RTC::CorbaNaming(RTC::Manager::instance().getORB(), address.c_str()));
+    } catch (std::bad_alloc&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
-  ASSERT_TRUE(resolvable(address, path));
-  RTC::RTObject_var ref = resolveComponent(address, path);
-  EXPECT_TRUE(ref->_is_equivalent(comp->getObjRef()));
-  EXPECT_EQ(RTC::RTC_OK, comp->exit());
-  t0 = Clock::now();
-  while (resolvable(address, path) && since(t0) < 5.0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(client) << "omniNames did not answer";
+  RTC::RTObject_impl* late =
+      RTC::Manager::instance().createComponent("Recorder?instance_name=Late");
+  ASSERT_NE(nullptr, late);
+
+  // Six of the configured update intervals.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (const char* name : {"Early", "Late"}) {
+    const std::string path = hostname() + ".host_cxt/" + name + ".rtc";
+    EXPECT_THROW(CORBA::Object_var o = client->resolve(path.c_str()), RTC::CorbaNaming::NotFound) << path;
   }
-  EXPECT_FALSE(resolvable(address, path));
+  EXPECT_EQ(RTC::RTC_OK, early->exit());
+  EXPECT_EQ(RTC::RTC_OK, late->exit());
 }
 
 // True once the server reports its manager shut down (POA gone).

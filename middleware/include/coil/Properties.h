@@ -61,6 +61,7 @@ namespace coil
     // false if the node exists already.
     bool createNode(const std::string& key);
     // Detaches the direct child and hands it to the caller; NULL if absent.
+    // The child still names this node as its root.
     Properties* removeNode(const char* leaf_name);
     // The direct child of that name, or NULL.
     Properties* hasKey(const char* key) const;

@@ -86,8 +86,8 @@ namespace RTC
     const std::vector<coil::Properties*>& getConfigurationSets();
     // An empty set if config_id does not exist.
     const coil::Properties& getConfigurationSet(const char* config_id);
-    // Writes the values of config_set (named by its root) into the existing
-    // set of that name; false if it does not exist.
+    // Writes the values of config_set (named by its root) into the set of
+    // that name, which is made if it does not exist; false for an empty name.
     bool setConfigurationSetValues(const coil::Properties& config_set);
     const coil::Properties& getActiveConfigurationSet();
     // Refuses ids starting with '_' and unknown ids.

@@ -38,7 +38,8 @@ namespace RTC
 
     // With force, missing intermediate contexts are created (bind_new_context,
     // or resolve when already bound). bind raises AlreadyBound for an existing
-    // name; rebind replaces it.
+    // name; rebind replaces it. The *Context forms bind the context as an
+    // object, with bind / rebind.
     void bind(const CosNaming::Name& name, CORBA::Object_ptr obj, const bool force = 1);
     void bindByString(const char* string_name, CORBA::Object_ptr obj, const bool force = 1);
     void bindRecursive(CosNaming::NamingContext_ptr context,
@@ -65,6 +66,8 @@ namespace RTC
     void unbind(const char* string_name);
 
     CosNaming::NamingContext_ptr newContext();
+    // The new context, or nil when missing intermediate contexts were made
+    // on the way (force).
     CosNaming::NamingContext_ptr bindNewContext(const CosNaming::Name& name, bool force = true);
     CosNaming::NamingContext_ptr bindNewContext(const char* string_name, bool force = true);
     void destroy(CosNaming::NamingContext_ptr context);
@@ -103,12 +106,12 @@ namespace RTC
     CosNaming::NamingContextExt_var m_rootContext;
 
   private:
-    enum BindKind { BIND_OBJECT, REBIND_OBJECT, BIND_CONTEXT, REBIND_CONTEXT };
-    void bindAny(BindKind kind, const CosNaming::Name& name, CORBA::Object_ptr obj,
+    // replace: rebind rather than bind.
+    void bindAny(bool replace, const CosNaming::Name& name, CORBA::Object_ptr obj,
                  bool force);
-    void bindWalk(BindKind kind, CosNaming::NamingContext_ptr context,
+    void bindWalk(bool replace, CosNaming::NamingContext_ptr context,
                   const CosNaming::Name& name, CORBA::Object_ptr obj);
-    static void bindOne(BindKind kind, CosNaming::NamingContext_ptr context,
+    static void bindOne(bool replace, CosNaming::NamingContext_ptr context,
                         const CosNaming::Name& name, CORBA::Object_ptr obj);
   };
 }

@@ -1,7 +1,7 @@
 // -*- C++ -*-
 // Names of components in the naming services of corba.nameservers: every
-// name is recorded, bound on every reachable server and bound again on
-// servers that come back.
+// name is recorded and bound on every server that was reachable when it was
+// registered and has not failed a binding since.
 #ifndef RTC_NAMINGMANAGER_H
 #define RTC_NAMINGMANAGER_H
 
@@ -22,16 +22,13 @@ namespace RTC
     NamingManager(CORBA::ORB_ptr orb);
     ~NamingManager();
 
-    // Contacts the server at once; an unreachable one is retried by update().
+    // Contacts the server at once; an unreachable one stays unused.
     void registerNameServer(const char* method, const char* name_server);
     // Records name and binds it on every connected server.
     void bindObject(const char* name, RTObject_impl* rtobj);
     // Unbinds name everywhere and forgets it.
     void unbindObject(const char* name);
     void unbindAll();
-    // Reconnects lost or unreachable servers and binds every recorded name
-    // on them.
-    void update();
     // Components with at least one recorded name, each once.
     std::vector<RTObject_impl*> getObjects();
 
@@ -46,7 +43,7 @@ namespace RTC
       std::string name;
       RTObject_impl* rtobj;
     };
-    bool connect(Server& server);
+    void connect(Server& server);
     void bindOn(Server& server, const Name& name);
     void drop(Server& server);
 

@@ -54,6 +54,8 @@ namespace quillon
   RTC::RingBufferConfig parseRingBufferConfig(const coil::Properties& bufferNode,
                                               const RTC::RingBufferConfig& base
                                               = RTC::RingBufferConfig());
+  // True when a "buffer" node names a valid (positive) length.
+  bool namesBufferLength(const coil::Properties& bufferNode);
 }
 
 namespace quillon
@@ -80,6 +82,26 @@ namespace RTC
       std::lock_guard<std::mutex> guard(m_mutex);
       reset(config);
       m_notFull.notify_all();
+    }
+
+    // What a new connection does to a port's buffer: the settings its
+    // "buffer" node names replace the current ones, the others stay. Naming
+    // a length resizes the buffer and drops what it holds; otherwise unread
+    // samples survive.
+    void init(const coil::Properties& bufferNode)
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      RingBufferConfig config(quillon::parseRingBufferConfig(bufferNode, m_config));
+      if (quillon::namesBufferLength(bufferNode))
+        {
+          reset(config);
+        }
+      else
+        {
+          m_config = config;
+        }
+      m_notFull.notify_all();
+      m_notEmpty.notify_all();
     }
 
     RingBufferConfig config() const

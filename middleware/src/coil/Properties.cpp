@@ -236,9 +236,10 @@ namespace coil
       {
         if ((*it)->name == leaf_name)
           {
+            // The node keeps its root, as the real one does: deleting it
+            // later looks for its name among the root's children again.
             Properties* prop = *it;
             leaf.erase(it);
-            prop->root = 0;
             return prop;
           }
       }

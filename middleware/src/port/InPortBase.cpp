@@ -173,7 +173,9 @@ namespace RTC
         delete connection;
         return RTC_ERROR;
       }
-    m_buffer.init(quillon::bufferConfigOf(prop));
+    // The buffer is the port's, shared by its connections: unread samples
+    // stay for the next reader unless this connection resizes it.
+    m_buffer.init(prop.getNode("buffer"));
 
     addConnection(connection);
     return RTC_OK;

@@ -177,6 +177,21 @@ namespace quillon
     return false;
   }
 
+  namespace
+  {
+    bool namedLength(const coil::Properties& bufferNode, long& length)
+    {
+      const std::string& text(bufferNode.getProperty("length"));
+      return !text.empty() && coil::stringTo(length, text.c_str()) && length > 0;
+    }
+  }
+
+  bool namesBufferLength(const coil::Properties& bufferNode)
+  {
+    long length(0);
+    return namedLength(bufferNode, length);
+  }
+
   RTC::RingBufferConfig bufferConfigOf(const coil::Properties& prop)
   {
     const coil::Properties* node(prop.findNode("buffer"));
@@ -188,8 +203,7 @@ namespace quillon
   {
     RTC::RingBufferConfig config(base);
     long length(0);
-    const std::string& lengthText(bufferNode.getProperty("length"));
-    if (!lengthText.empty() && coil::stringTo(length, lengthText.c_str()) && length > 0)
+    if (namedLength(bufferNode, length))
       {
         config.length = static_cast<size_t>(length);
       }

@@ -108,9 +108,7 @@ namespace RTC
     const char* id(config_set.getName());
     if (id == 0 || *id == '\0') { return false; }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    coil::Properties* p(m_configsets.hasKey(id));
-    if (p == 0) { return false; }
-    *p << config_set;
+    m_configsets.getNode(id) << config_set;
     m_changed = true;
     m_active = false;
     return true;

@@ -116,6 +116,9 @@ namespace RTC
       }
   }
 
+  // Each name server is contacted once, here. Names are bound only on the
+  // servers reachable now, never on one that is unreachable now or that
+  // comes back later: nothing retries them (naming.update.* change nothing).
   void Manager::initNaming()
   {
     m_namingManager = new NamingManager(m_pORB.in());
@@ -144,14 +147,11 @@ namespace RTC
     typedef std::chrono::steady_clock Clock;
     typedef std::chrono::duration<double> Seconds;
     const Seconds tick(seconds(m_config, "timer.tick", 0.1));
-    const bool naming_update(yes(m_config, "naming.update.enable", true));
-    const Seconds naming_interval(seconds(m_config, "naming.update.interval", 10.0));
     const bool auto_shutdown(yes(m_config, "manager.shutdown_auto", true) &&
                              !yes(m_config, "manager.is_master", false));
     const Seconds auto_duration(seconds(m_config, "manager.auto_shutdown_duration", 10.0));
     Clock::time_point start(Clock::now());
     Clock::time_point cleanup_due(start + std::chrono::seconds(1));
-    Clock::time_point naming_due(start + std::chrono::duration_cast<Clock::duration>(naming_interval));
     Clock::time_point auto_due(start + std::chrono::duration_cast<Clock::duration>(auto_duration));
     std::unique_lock<std::mutex> lock(m_timerMutex);
     while (!m_timerStop)
@@ -167,12 +167,6 @@ namespace RTC
                 cleanup_due = now + std::chrono::seconds(1);
                 cleanupComponents();
               }
-            if (naming_update && now >= naming_due)
-              {
-                naming_due = now + std::chrono::duration_cast<Clock::duration>(naming_interval);
-                std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
-                if (m_namingManager != 0) { m_namingManager->update(); }
-              }
             if (auto_shutdown && now >= auto_due)
               {
                 auto_due = now + std::chrono::duration_cast<Clock::duration>(auto_duration);
@@ -181,7 +175,7 @@ namespace RTC
           }
         catch (...)
           {
-            // A failing clean-up or naming update is retried on the next tick.
+            // A failing clean-up is retried on the next tick.
           }
         lock.lock();
       }
@@ -441,17 +435,21 @@ namespace RTC
 
   RTObject_impl* Manager::createComponent(const char* comp_args)
   {
-    if (comp_args == 0) { return 0; }
+    // Made before the guard, as the real manager makes it: a null argument
+    // reaches the caller as std::logic_error.
+    const std::string args(comp_args);
     try
       {
         quillon::mw::ComponentId id;
         coil::Properties conf;
-        if (!quillon::mw::parseComponentArgs(comp_args, id, conf)) { return 0; }
+        if (!quillon::mw::parseComponentArgs(args, id, conf)) { return 0; }
         FactoryBase* factory(findFactory(id.vendor, id.category, id.implementationId,
                                          id.version));
         if (factory == 0) { return 0; }
 
-        coil::Properties prop;
+        // Starts from the profile, whose entries are defaults: an argument
+        // with an empty value leaves the profile's value in force.
+        coil::Properties prop(factory->profile());
         for (const char* key : inherit_props)
           {
             if (m_config.findNode(key) != 0) { prop[key] = m_config.getProperty(key); }

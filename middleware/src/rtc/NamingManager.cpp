@@ -22,17 +22,15 @@ namespace RTC
     server.naming = 0;
   }
 
-  bool NamingManager::connect(Server& server)
+  void NamingManager::connect(Server& server)
   {
     try
       {
         server.naming = new RTC::CorbaNaming(m_orb.in(), server.address.c_str());
-        return true;
       }
     catch (...)
       {
         server.naming = 0;
-        return false;
       }
   }
 
@@ -45,7 +43,7 @@ namespace RTC
       }
     catch (...)
       {
-        // Retried with every name when update() reconnects.
+        // For good: a dropped server is not contacted again.
         drop(server);
       }
   }
@@ -107,23 +105,6 @@ namespace RTC
       for (const Name& n : m_names) { names.push_back(n.name); }
     }
     for (const std::string& name : names) { unbindObject(name.c_str()); }
-  }
-
-  void NamingManager::update()
-  {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    for (Server& server : m_servers)
-      {
-        if (server.naming != 0)
-          {
-            bool alive(false);
-            try { alive = server.naming->isAlive(); } catch (...) {}
-            if (alive) { continue; }
-            drop(server);
-          }
-        if (!connect(server)) { continue; }
-        for (const Name& name : m_names) { bindOn(server, name); }
-      }
   }
 
   std::vector<RTObject_impl*> NamingManager::getObjects()

@@ -108,10 +108,13 @@ namespace SDOPackage
 
   ConfigurationSet* Configuration_impl::get_configuration_set(const char* config_id)
   {
+    // The IDL lets this operation raise no InvalidParameter, so an unknown id
+    // is an InternalError, as with the real middleware.
     coil::Properties set;
-    if (config_id == 0 || !m_configsets.copyConfigurationSet(config_id, set))
+    if (config_id == 0 || *config_id == '\0') { throw InternalError("ID is empty."); }
+    if (!m_configsets.copyConfigurationSet(config_id, set))
       {
-        throw NotAvailable("No such configuration set.");
+        throw InternalError("No such configuration set.");
       }
     ConfigurationSet_var result(new ConfigurationSet());
     toConfigurationSet(result.inout(), set);
