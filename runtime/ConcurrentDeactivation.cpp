@@ -2,7 +2,6 @@
 
 #include <sys/prctl.h>
 
-#include <system_error>
 #include <thread>
 
 namespace quillon {
@@ -11,7 +10,8 @@ namespace {
 
 // Above 1e7 Hz the context's sleep between two polls is usleep(0).
 const double fastPollRate = 1.0e9;
-// Each usleep(0) lasts about the thread's timer slack (50 us by default).
+// Each usleep(0) lasts about the thread's timer slack (50 us by default)
+// plus a wake-up.
 const unsigned long pollTimerSlackNs = 1;
 
 // The calls of one context, polled one after the other; the context's rate
@@ -76,7 +76,7 @@ void deactivateConcurrently(std::vector<Deactivation>& calls) {
   for (const ContextGroup& group : groups) {
     try {
       helpers.emplace_back(pollOnHelper, std::cref(group));
-    } catch (const std::system_error&) {
+    } catch (...) {
       // No thread to be had: this poll is not overlapped, and costs more.
       poll(group);
     }
