@@ -27,11 +27,11 @@ struct Deactivation {
 Deactivation deactivationOf(OpenRTM::ExtTrigExecutionContextService_ptr context,
                             RTC::LightweightRTObject_ptr component);
 
-// Calls deactivate_component for each entry. Everything that can call back
-// into a component (the state queries, the rate raised for the poll and put
-// back afterwards) happens in the calling thread; only the polls of active
-// components run on helper threads, one per context, with a timer slack of
-// 1 ns. Returns when every call has returned.
+// Calls deactivate_component for each entry. The state queries and the rate
+// changes (raised for the poll, put back afterwards; each tells every member
+// through onRateChanged) happen in the calling thread; only the polls of
+// active components, which call no component, run on helper threads, one per
+// context, with a timer slack of 1 ns. Returns when every call has returned.
 void deactivateConcurrently(std::vector<Deactivation>& calls);
 
 }  // namespace quillon
