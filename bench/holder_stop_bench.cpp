@@ -1,8 +1,10 @@
-// How long a simulation stop (RTCHolder::stopAll) and a killall take with
-// active spawned components in tick-driven contexts at the default rate.
-// Each deactivation of an active component would otherwise wait about
-// 1002 * 10/rate s (10 s at 1000 Hz) for a tick that only the waiting thread
-// could give.
+// How long a simulation stop (RTCHolder::stopAll), a killall, a kill of
+// every entry one by one, and the unload (the holder's clear, then the
+// manager's shutdown, which exits the components) take with active spawned
+// components in tick-driven contexts at the default rate. Each deactivation
+// of an active component waits for a tick that only the waiting thread could
+// give: about 1002 * 10/rate s (10 s at 1000 Hz), and still 1002 usleep(0)
+// wake-ups at a raised rate.
 //
 // usage: holder_stop_bench [entries (default 10)] [--raw]
 //   --raw  also times one plain deactivate_component without the holder,
@@ -15,6 +17,7 @@
 #include <rtm/Manager.h>
 
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +59,26 @@ double timeQuietly(Action action) {
   return secondsOf(end - start);
 }
 
+// Microseconds one usleep(0) takes on this thread at its current timer slack.
+double usleepZeroMicroseconds() {
+  const int count = 1002;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) ::usleep(0);
+  return secondsOf(std::chrono::steady_clock::now() - start) / count * 1e6;
+}
+
+// Creates the entries, starts them and ticks them once, so that all are active.
+void makeActive(RTC::Manager* manager, RTCHolder& holder, int entries, const std::string& prefix) {
+  timeQuietly([&] {
+    for (int i = 0; i < entries; ++i) {
+      RTC::RTObject_impl* component = manager->createComponent("BenchRTC?exec_cxt.periodic.type=SynchExtTriggerEC");
+      if (component != nullptr) holder.add(component->getObjRef(), prefix + std::to_string(i), nullptr);
+    }
+    holder.startAll();
+    holder.stepAll(0.05f);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,26 +112,29 @@ int main(int argc, char** argv) {
   manager->registerFactory(profile, createBench, deleteBench);
 
   RTCHolder holder;
-  double stopSeconds = 0, killSeconds = 0;
-  timeQuietly([&] {
-    for (int i = 0; i < entries; ++i) {
-      RTC::RTObject_impl* component = manager->createComponent("BenchRTC?exec_cxt.periodic.type=SynchExtTriggerEC");
-      if (component != nullptr) holder.add(component->getObjRef(), "bench" + std::to_string(i), nullptr);
-    }
-    holder.startAll();
-    holder.stepAll(0.05f);
-  });
-  stopSeconds = timeQuietly([&] { holder.stopAll(); });
+  makeActive(manager, holder, entries, "stop");
+  double stopSeconds = timeQuietly([&] { holder.stopAll(); });
   timeQuietly([&] {
     holder.startAll();
     holder.stepAll(0.05f);
   });
-  killSeconds = timeQuietly([&] { holder.killall(); });
+  double killallSeconds = timeQuietly([&] { holder.killall(); });
+  makeActive(manager, holder, entries, "kill");
+  double killSeconds = timeQuietly([&] {
+    for (int i = 0; i < entries; ++i) holder.kill("kill" + std::to_string(i));
+  });
+
+  double defaultSlack = usleepZeroMicroseconds();
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  double leastSlack = usleepZeroMicroseconds();
+  prctl(PR_SET_TIMERSLACK, 0UL, 0, 0, 0);  // back to the default
 
   std::printf("active entries: %d (tick-driven contexts at %s Hz)\n", entries,
               manager->getConfig().getProperty("exec_cxt.periodic.rate").c_str());
+  std::printf("usleep(0) here: %.1f us at the default timer slack, %.1f us at 1 ns\n", defaultSlack, leastSlack);
   std::printf("stopAll: %.3f s\n", stopSeconds);
-  std::printf("killall: %.3f s\n", killSeconds);
+  std::printf("killall: %.3f s\n", killallSeconds);
+  std::printf("kill, each entry in turn: %.3f s\n", killSeconds);
 
   if (raw) {
     RTC::RTObject_impl* component = manager->createComponent("BenchRTC?exec_cxt.periodic.type=SynchExtTriggerEC");
@@ -125,7 +151,12 @@ int main(int argc, char** argv) {
     component->getObjRef()->exit();
   }
 
-  manager->shutdown();
+  makeActive(manager, holder, entries, "unload");
+  double unloadSeconds = timeQuietly([&] {
+    holder.clear();
+    manager->shutdown();
+  });
+  std::printf("unload (clear, then the manager's shutdown): %.3f s\n", unloadSeconds);
   unlink(conf.c_str());
   rmdir(dirTemplate);
   return 0;

@@ -4,47 +4,10 @@
 #include <sstream>
 
 #include "plugin/Output.h"
+#include "runtime/ConcurrentDeactivation.h"
 #include "runtime/HolderTiming.h"
 
 namespace {
-
-// A 1.1 context's deactivate_component waits for another thread's pass:
-// it sleeps 10/rate s between checks, up to 1002 times, then returns
-// RTC_ERROR with the transition still pending. Here only the host thread
-// ticks, and it is the one waiting, so every deactivation of an active
-// component (also the one inside exit()) would take about 1002 * 10/rate s.
-// For the duration of the call the context's rate is raised, which shortens
-// the poll to almost nothing; the pending transition then runs at the next
-// tick as usual.
-const double fastPollRate = 1.0e9;
-
-class FastPoll {
- public:
-  // restore: put the rate back afterwards (not for a context that the call
-  // deletes, as exit() does with a component's own context).
-  FastPoll(OpenRTM::ExtTrigExecutionContextService_ptr ec, RTC::LightweightRTObject_ptr rtc, bool restore)
-      : ec_(ec), restore_(restore) {
-    if (ec_->get_component_state(rtc) != RTC::ACTIVE_STATE) return;
-    rate_ = ec_->get_rate();
-    raised_ = ec_->set_rate(fastPollRate) == RTC::RTC_OK;
-  }
-  ~FastPoll() {
-    if (!raised_ || !restore_) return;
-    try {
-      ec_->set_rate(rate_);
-    } catch (...) {
-      // The context went away during the call; nothing is left to restore.
-    }
-  }
-  FastPoll(const FastPoll&) = delete;
-  FastPoll& operator=(const FastPoll&) = delete;
-
- private:
-  OpenRTM::ExtTrigExecutionContextService_ptr ec_;
-  bool restore_;
-  bool raised_ = false;
-  double rate_ = 0.0;
-};
 
 std::string describe(const CORBA::Exception& e) { return e._name(); }
 
@@ -117,15 +80,17 @@ void RTCHolder::startAll() {
 }
 
 void RTCHolder::stopAll() {
+  // The deactivations come first, all at once: each would otherwise wait in
+  // turn for a tick that only this thread gives. The lines and the ticks
+  // that complete them follow in holder order.
+  std::vector<quillon::Deactivation> calls = deactivationsOf(0, entries_.size());
+  quillon::deactivateConcurrently(calls);
   std::vector<size_t> silent;
   for (size_t i = 0; i < entries_.size(); ++i) {
     HolderEntry& entry = entries_[i];
     quillon::printLine(" - Stopping RobotRTC(" + entry.name + ")");
     try {
-      {
-        FastPoll poll(entry.ecService.in(), entry.rtc.in(), true);
-        entry.ecService->deactivate_component(entry.rtc.in());
-      }
+      if (calls[i].failure) std::rethrow_exception(calls[i].failure);
       entry.ecService->tick();
       entry.elapsed = 0.0f;
     } catch (...) {
@@ -152,10 +117,11 @@ void RTCHolder::stepAll(float step) {
 }
 
 int RTCHolder::kill(const std::string& name) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->name != name) continue;
-    RTC::ReturnCode_t result = exitEntry(*it);
-    entries_.erase(it);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].name != name) continue;
+    deactivateForExit(i, i + 1);
+    RTC::ReturnCode_t result = exitEntry(entries_[i]);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     return result == RTC::RTC_OK ? 0 : -1;
   }
   return -1;
@@ -167,10 +133,11 @@ int RTCHolder::killall() {
     quillon::printLine("size - zero.");
     return 0;
   }
+  deactivateForExit(0, entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (exitEntry(entries_[i]) != RTC::RTC_OK) {
       // The entries exited before this one have no live context any more:
-      // they go with it, the ones after it stay untouched.
+      // they go with it, the ones after it stay, deactivated.
       entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return -1;
     }
@@ -189,21 +156,34 @@ std::vector<std::string> RTCHolder::synchronizingNames() const {
 }
 
 void RTCHolder::clear() {
-  for (HolderEntry& entry : entries_) {
+  deactivateForExit(0, entries_.size());
+  entries_.clear();
+}
+
+std::vector<quillon::Deactivation> RTCHolder::deactivationsOf(size_t first, size_t last) const {
+  std::vector<quillon::Deactivation> calls;
+  for (size_t i = first; i < last; ++i) {
+    calls.push_back(quillon::deactivationOf(entries_[i].ecService.in(), entries_[i].rtc.in()));
+  }
+  return calls;
+}
+
+void RTCHolder::deactivateForExit(size_t first, size_t last) {
+  std::vector<quillon::Deactivation> calls = deactivationsOf(first, last);
+  quillon::deactivateConcurrently(calls);
+  for (size_t i = first; i < last; ++i) {
+    const quillon::Deactivation& call = calls[i - first];
+    if (!call.wasActive || call.failure) continue;
     try {
-      FastPoll poll(entry.ecService.in(), entry.rtc.in(), false);
+      entries_[i].ecService->tick();
     } catch (...) {
-      // A component that no longer answers needs nothing more.
+      // Gone meanwhile: nothing is left to deactivate.
     }
   }
-  entries_.clear();
 }
 
 RTC::ReturnCode_t RTCHolder::exitEntry(HolderEntry& entry) {
   try {
-    // exit() deactivates the component in each of its contexts first; only
-    // the context made for a synchronised component outlives the call.
-    FastPoll poll(entry.ecService.in(), entry.rtc.in(), !entry.ownContext);
     return entry.rtc->exit();
   } catch (...) {
     reportSilent(entry, "exit");

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ConcurrentDeactivation.h"
+
 struct HolderEntry {
   bool ownContext;
   std::string name;
@@ -33,16 +35,22 @@ class RTCHolder {
   std::vector<std::string> synchronizingNames() const;
 
   // Drops every entry and releases its references; used at unload, while
-  // the ORB still runs. A component still active gets its context's fast
-  // poll first, so that the manager's shutdown, which exits it, does not
-  // stall in the deactivation.
+  // the ORB still runs. An active component is deactivated first (its
+  // onDeactivated in a tick from this thread), so that the manager's
+  // shutdown, which exits it, does not wait in the deactivation.
   void clear();
 
   const std::vector<HolderEntry>& entries() const { return entries_; }
 
  private:
-  // Exits the entry's component without the deactivation stall; returns
-  // exit()'s code, RTC_ERROR when it raised.
+  // The deactivations of the entries [first, last), in holder order.
+  std::vector<quillon::Deactivation> deactivationsOf(size_t first, size_t last) const;
+  // Deactivates the active components of the entries [first, last) and
+  // ticks their contexts from this thread, so that their exit() finds
+  // nothing to wait for and every callback stays on this thread.
+  void deactivateForExit(size_t first, size_t last);
+  // Exits the entry's component; returns exit()'s code, RTC_ERROR when it
+  // raised.
   RTC::ReturnCode_t exitEntry(HolderEntry& entry);
   // Reports an entry whose component or context raised instead of answering.
   static void reportSilent(const HolderEntry& entry, const char* operation);

@@ -604,26 +604,36 @@ TEST(StateMachine, DeactivationCompletedByAnotherThreadAtTheNextPoll) {
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
 }
 
-TEST(StateMachine, RaisingTheRateShortensABlockedDeactivation) {
-  Recorder* comp = create("RateChange", "exec_cxt.periodic.rate=1000");
+TEST(StateMachine, RaisingTheRateDoesNotShortenABlockedDeactivation) {
+  // 1002 polls of 1 ms at 10 kHz: long enough for the raise to come well
+  // within the call even on a loaded machine, short enough for the suite.
+  Recorder* comp = create("RateChange", "exec_cxt.periodic.rate=10000");
   ASSERT_NE(nullptr, comp);
   auto ec = ownContext(comp);
   RTC::RTObject_ptr ref = comp->getObjRef();
   ec->activate_component(ref);
   ec->tick();
+  std::atomic<bool> returned{false};
+  std::atomic<bool> raisedDuringTheCall{false};
   Clock::time_point t0 = Clock::now();
   std::thread raiser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ec->set_rate(1000000.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ec->set_rate(1.0e9);
+    raisedDuringTheCall = !returned;
   });
   EXPECT_EQ(RTC::RTC_ERROR, ec->deactivate_component(ref));
+  returned = true;
   double elapsed = since(t0);
   raiser.join();
-  EXPECT_GE(elapsed, 0.05);
-  EXPECT_LT(elapsed, 5.0);  // instead of ~10 s at 1000 Hz
+  // The sleep was worked out at the start of the call: every one of the
+  // 1002 polls still sleeps 1 ms.
+  EXPECT_TRUE(raisedDuringTheCall);
+  EXPECT_GE(elapsed, 1002 * 10.0 / 10000.0);
   EXPECT_TRUE(comp->has("onRateChanged:0"));
+  EXPECT_EQ(RTC::ACTIVE_STATE, ec->get_component_state(ref));
   ec->tick();
   EXPECT_TRUE(comp->has("onDeactivated:0"));
+  EXPECT_EQ(RTC::INACTIVE_STATE, ec->get_component_state(ref));
   EXPECT_EQ(RTC::RTC_OK, comp->exit());
 }
 

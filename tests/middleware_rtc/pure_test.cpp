@@ -177,10 +177,15 @@ TEST(OrbArguments, ManagerThenCorbaArgsThenTheEndpoints) {
             quillon::mw::orbArguments(config));
 }
 
-TEST(Deactivation, PollIntervalFollowsRate) {
-  EXPECT_DOUBLE_EQ(0.01, quillon::mw::deactivationPollInterval(1000.0));
-  EXPECT_DOUBLE_EQ(1e-4, quillon::mw::deactivationPollInterval(100000.0));
-  EXPECT_DOUBLE_EQ(10.0 / 30.0, quillon::mw::deactivationPollInterval(30.0));
+TEST(Deactivation, SleepIsTenPeriodsInWholeMicroseconds) {
+  const struct {
+    double rate;
+    unsigned int usec;
+  } cases[] = {
+      {1000.0, 10000u}, {100000.0, 100u}, {30.0, 333333u},
+      {1.0e7, 1u},      {1.5e7, 0u},      {1.0e9, 0u},  // truncated, not rounded
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.usec, quillon::mw::deactivationSleep(c.rate)) << c.rate;
   EXPECT_EQ(1002, quillon::mw::deactivationPolls);
 }
 

@@ -7,7 +7,9 @@
 #include <rtm/OpenHRPExecutionContext.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/HolderTiming.h"
@@ -191,9 +193,12 @@ TEST_F(HolderTest, KillResults) {
   holder.stepAll(0.1f);
   ASSERT_EQ(probe::countOf(active.instance, "onActivated"), 1);
 
+  probe::clearLog();
   EXPECT_EQ(capture([&] { EXPECT_EQ(holder.kill("active"), 0); }), "");
-  EXPECT_EQ(probe::countOf(active.instance, "onFinalize"), 1);
-  EXPECT_EQ(probe::countOf(active.instance, "onDeactivated"), 0);
+  // Deactivated by a tick from this thread before its exit, which then has
+  // nothing to wait for; no execution in between.
+  EXPECT_EQ(probe::logOf(active.instance), (std::vector<std::string>{"onDeactivated", "onShutdown", "onFinalize"}));
+  EXPECT_EQ(probe::callbackThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
   ASSERT_EQ(holder.entries().size(), 1u);
   EXPECT_EQ(holder.entries()[0].name, "failing");
 
@@ -226,13 +231,20 @@ TEST_F(HolderTest, KillallStopsAtTheFirstFailedExit) {
   EXPECT_EQ(probe::countOf(first.instance, "onFinalize"), 1);
   EXPECT_EQ(probe::countOf(failing.instance, "onFinalize"), 1);
   EXPECT_EQ(probe::countOf(last.instance, "onFinalize"), 0);
-  // The exited entries are gone, so nothing is sent to them again.
+  // The exited entries are gone, so nothing is sent to them again. The one
+  // after the failure is neither exited nor removed, but it was deactivated
+  // with the others before the exits began: it runs again from the next start.
   ASSERT_EQ(holder.entries().size(), 1u);
   EXPECT_EQ(holder.entries()[0].name, "last");
+  EXPECT_EQ(probe::logOf(last.instance), (std::vector<std::string>{"onInitialize", "onActivated", "onDeactivated"}));
   probe::clearLog();
   holder.stepAll(1.0f);
   EXPECT_EQ(probe::logOf(first.instance).size(), 0u);
-  EXPECT_EQ(probe::logOf(last.instance), std::vector<std::string>{"onExecute"});
+  EXPECT_EQ(probe::logOf(last.instance).size(), 0u);
+  capture([&] { holder.startAll(); });
+  holder.stepAll(1.0f);
+  holder.stepAll(1.0f);
+  EXPECT_EQ(probe::logOf(last.instance), (std::vector<std::string>{"onActivated", "onExecute"}));
 
   EXPECT_EQ(capture([&] { result = holder.killall(); }), "container::killall\ncleared.\n");
   EXPECT_EQ(result, 0);
@@ -240,24 +252,85 @@ TEST_F(HolderTest, KillallStopsAtTheFirstFailedExit) {
   EXPECT_EQ(probe::countOf(last.instance, "onFinalize"), 1);
 }
 
-TEST_F(HolderTest, ManyActiveEntriesStopAndKillWithoutStalling) {
+TEST_F(HolderTest, ManyActiveEntriesStopAndKillOnThisThreadInHolderOrder) {
   std::vector<Probe> probes;
-  for (int i = 0; i < 10; ++i) probes.push_back(makeProbe());
-  std::string expectedStart, expectedStop;
+  capture([&] {
+    for (int i = 0; i < 10; ++i) probes.push_back(makeProbe("test.print=1"));
+  });
+  std::string expectedStop, expectedKill = "container::killall\n", exits;
   capture([&] {
     for (int i = 0; i < 10; ++i) holder.add(probes[i].ref(), "e" + std::to_string(i), nullptr);
     holder.startAll();
+    holder.stepAll(0.05f);
   });
-  holder.stepAll(0.05f);
-  for (int i = 0; i < 10; ++i) expectedStop += " - Stopping RobotRTC(e" + std::to_string(i) + ")\n";
+  for (int i = 0; i < 10; ++i) {
+    const std::string& instance = probes[i].instance;
+    expectedStop += " - Stopping RobotRTC(e" + std::to_string(i) + ")\n" + instance + ":onDeactivated\n";
+    expectedKill += instance + ":onDeactivated\n";
+    exits += instance + ":onShutdown\n" + instance + ":onFinalize\n";
+  }
+  expectedKill += exits + "cleared.\n";
+  probe::clearLog();
+  // Each deactivation runs in the tick that follows its line, on this thread.
   EXPECT_EQ(capture([&] { holder.stopAll(); }), expectedStop);
-  // Each deactivation ran in the tick that followed it, and the rate is back.
   for (const Probe& p : probes) EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 1) << p.instance;
+  EXPECT_EQ(probe::callbackThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
+  // The rate is back.
   for (const HolderEntry& entry : holder.entries()) EXPECT_EQ(entry.ecService->get_rate(), 1000.0) << entry.name;
-  capture([&] { holder.startAll(); });
-  holder.stepAll(0.05f);
-  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.killall(), 0); }), "container::killall\ncleared.\n");
+
+  capture([&] {
+    holder.startAll();
+    holder.stepAll(0.05f);
+  });
+  probe::clearLog();
+  // All deactivated first, then exited in holder order, each with nothing to
+  // wait for; nothing executes in between.
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.killall(), 0); }), expectedKill);
   for (const Probe& p : probes) EXPECT_EQ(probe::countOf(p.instance, "onFinalize"), 1) << p.instance;
+  EXPECT_EQ(probe::callbackThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(HolderTest, StopDeactivatesThenTicksEveryEntryWhateverItsState) {
+  Probe active = makeProbe("exec_cxt.periodic.rate=10");
+  Probe pending = makeProbe("exec_cxt.periodic.rate=10");
+  Probe idle = makeProbe("exec_cxt.periodic.rate=10");
+  capture([&] {
+    holder.add(active.ref(), "active", nullptr);
+    holder.startAll();
+    holder.stepAll(0.1f);  // active: onActivated
+    holder.add(pending.ref(), "pending", nullptr);
+    holder.add(idle.ref(), "idle", nullptr);
+  });
+  // Started but not yet ticked: its activation is still pending.
+  ASSERT_EQ(holder.entries()[1].ecService->activate_component(pending.ref()), RTC::RTC_OK);
+  probe::clearLog();
+  EXPECT_EQ(capture([&] { holder.stopAll(); }),
+            " - Stopping RobotRTC(active)\n - Stopping RobotRTC(pending)\n - Stopping RobotRTC(idle)\n");
+  // The deactivation finds nothing to do for the pending one, and the tick
+  // that follows completes its activation.
+  EXPECT_EQ(probe::logOf(active.instance), std::vector<std::string>{"onDeactivated"});
+  EXPECT_EQ(probe::logOf(pending.instance), std::vector<std::string>{"onActivated"});
+  EXPECT_TRUE(probe::logOf(idle.instance).empty());
+  for (const HolderEntry& entry : holder.entries()) {
+    EXPECT_EQ(entry.ecService->get_rate(), 10.0) << entry.name;
+    EXPECT_EQ(entry.elapsed, 0.0f) << entry.name;
+  }
+}
+
+TEST_F(HolderTest, AComponentHeldUnderTwoNamesGetsItsRateBack) {
+  Probe p = makeProbe("exec_cxt.periodic.rate=10");
+  capture([&] {
+    holder.add(p.ref(), "a", nullptr);
+    holder.add(p.ref(), "b", nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(0.1f);
+  ASSERT_EQ(probe::countOf(p.instance, "onActivated"), 1);
+  capture([&] { holder.stopAll(); });
+  EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 1);
+  EXPECT_EQ(holder.entries()[0].ecService->get_rate(), 10.0);
+  capture([&] { holder.startAll(); });
+  EXPECT_EQ(holder.entries()[1].period, quillon::periodOfRate(10.0));
 }
 
 TEST_F(HolderTest, SynchronisedEntryIsDrivenThroughItsGivenContext) {
@@ -286,46 +359,84 @@ TEST_F(HolderTest, SynchronisedEntryIsDrivenThroughItsGivenContext) {
   capture([&] { holder.startAll(); });
   holder.stepAll(0.1f);
   EXPECT_EQ(service->get_component_state(p.ref()), RTC::ACTIVE_STATE);
+  probe::clearLog();
   EXPECT_EQ(holder.kill("127.0.0.1:2809/x.rtc"), 0);
-  EXPECT_EQ(probe::countOf(p.instance, "onFinalize"), 1);
+  // Deactivated through the given context by a tick from this thread, then
+  // exited: both its contexts are stopped.
+  EXPECT_EQ(probe::logOf(p.instance),
+            (std::vector<std::string>{"onDeactivated", "onShutdown", "onShutdown", "onFinalize"}));
+  EXPECT_EQ(probe::callbackThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
   // The context made for it outlives the component, at its own rate.
   EXPECT_EQ(service->get_rate(), 10.0);
   EXPECT_TRUE(holder.synchronizingNames().empty());
 }
 
 TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
-  Probe gone = makeProbe();
-  Probe healthy = makeProbe();
-  capture([&] {
-    holder.add(gone.ref(), "gone", nullptr);
-    holder.add(healthy.ref(), "healthy", nullptr);
-  });
-  // Exited behind the holder's back: its own context is gone with it.
-  ASSERT_EQ(gone.impl->getObjRef()->exit(), RTC::RTC_OK);
-  std::string out = capture([&] { holder.stepAll(1.0f); });
-  EXPECT_EQ(out.find(" -- RTC(gone) does not answer (tick: "), 0u) << out;
-  EXPECT_NE(out.find("). Removed from RTCHolder.\n"), std::string::npos) << out;
-  ASSERT_EQ(holder.entries().size(), 1u);
-  EXPECT_EQ(holder.entries()[0].name, "healthy");
-  capture([&] { holder.startAll(); });
-  holder.stepAll(1.0f);
-  EXPECT_EQ(probe::countOf(healthy.instance, "onActivated"), 1);
+  const struct {
+    const char* operation;  // as the report names it
+    const char* before;     // what is printed before the report
+    std::function<void(RTCHolder&)> run;
+  } cases[] = {
+      {"tick", "", [](RTCHolder& h) { h.stepAll(1.0f); }},
+      {"stop", " - Stopping RobotRTC(gone)\n", [](RTCHolder& h) { h.stopAll(); }},
+      // The first entry's failed exit ends the killall.
+      {"exit", "container::killall\n", [](RTCHolder& h) { EXPECT_EQ(h.killall(), -1); }},
+      {"exit", "", [](RTCHolder& h) { EXPECT_EQ(h.kill("gone"), -1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before + std::string(c.operation));
+    probe::clearLog();
+    RTCHolder local;
+    Probe gone = makeProbe();
+    Probe healthy = makeProbe();
+    capture([&] {
+      local.add(gone.ref(), "gone", nullptr);
+      local.add(healthy.ref(), "healthy", nullptr);
+    });
+    // Only the healthy one is active: an active one would wait in its exit.
+    ASSERT_EQ(local.entries()[1].ecService->activate_component(healthy.ref()), RTC::RTC_OK);
+    local.entries()[1].ecService->tick();
+    ASSERT_EQ(probe::countOf(healthy.instance, "onActivated"), 1);
+    // Exited behind the holder's back: its own context is gone with it.
+    ASSERT_EQ(gone.impl->getObjRef()->exit(), RTC::RTC_OK);
+    std::string out = capture([&] { c.run(local); });
+    EXPECT_EQ(out.find(c.before + std::string(" -- RTC(gone) does not answer (") + c.operation + ": "), 0u) << out;
+    EXPECT_NE(out.find("). Removed from RTCHolder.\n"), std::string::npos) << out;
+    ASSERT_EQ(local.entries().size(), 1u);
+    EXPECT_EQ(local.entries()[0].name, "healthy");
+    // The other one is neither exited nor stuck: it runs from the next start.
+    EXPECT_EQ(probe::countOf(healthy.instance, "onFinalize"), 0);
+    capture([&] { local.startAll(); });
+    local.stepAll(1.0f);
+    local.stepAll(1.0f);
+    EXPECT_EQ(probe::logOf(healthy.instance).back(), "onExecute");
+    capture([&] { local.killall(); });
+  }
 }
 
-TEST_F(HolderTest, ClearLeavesActiveComponentsReadyToExitWithoutStalling) {
-  Probe p = makeProbe();
+TEST_F(HolderTest, ClearDeactivatesActiveComponentsSoThatTheirExitHasNothingToWaitFor) {
+  Probe active = makeProbe();
+  Probe idle = makeProbe();
   capture([&] {
-    holder.add(p.ref(), "p", nullptr);
+    holder.add(active.ref(), "active", nullptr);
     holder.startAll();
+    holder.add(idle.ref(), "idle", nullptr);
   });
   holder.stepAll(0.05f);
-  ASSERT_EQ(probe::countOf(p.instance, "onActivated"), 1);
-  holder.clear();
+  ASSERT_EQ(probe::countOf(active.instance, "onActivated"), 1);
+  RTC::ExecutionContext_var context = active.ref()->get_context(0);
+  probe::clearLog();
+  EXPECT_EQ(capture([&] { holder.clear(); }), "");
   EXPECT_TRUE(holder.entries().empty());
+  EXPECT_EQ(probe::logOf(active.instance), std::vector<std::string>{"onDeactivated"});
+  EXPECT_TRUE(probe::logOf(idle.instance).empty());
+  EXPECT_EQ(probe::callbackThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_EQ(context->get_component_state(active.ref()), RTC::INACTIVE_STATE);
+  EXPECT_EQ(context->get_rate(), 1000.0);
   // As the manager's shutdown does at unload: nobody ticks any more.
-  EXPECT_EQ(p.ref()->exit(), RTC::RTC_OK);
-  EXPECT_EQ(probe::countOf(p.instance, "onFinalize"), 1);
-  EXPECT_EQ(probe::countOf(p.instance, "onDeactivated"), 0);
+  EXPECT_EQ(active.ref()->exit(), RTC::RTC_OK);
+  EXPECT_EQ(probe::logOf(active.instance), (std::vector<std::string>{"onDeactivated", "onShutdown", "onFinalize"}));
+  EXPECT_EQ(idle.ref()->exit(), RTC::RTC_OK);
 }
 
 }  // namespace

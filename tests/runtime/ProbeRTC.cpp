@@ -2,11 +2,14 @@
 
 #include <rtm/Factory.h>
 
+#include "plugin/Output.h"
+
 namespace probe {
 
 namespace {
 std::mutex logMutex;
 std::vector<std::string> theLog;
+std::set<std::thread::id> theThreads;
 
 RTC::RTObject_impl* create(RTC::Manager* manager) { return new ProbeRTC(manager); }
 void destroy(RTC::RTObject_impl* rtc) { delete rtc; }
@@ -35,6 +38,12 @@ std::vector<std::string> log() {
 void clearLog() {
   std::lock_guard<std::mutex> lock(logMutex);
   theLog.clear();
+  theThreads.clear();
+}
+
+std::set<std::thread::id> callbackThreads() {
+  std::lock_guard<std::mutex> lock(logMutex);
+  return theThreads;
 }
 
 std::vector<std::string> logOf(const std::string& instance) {
@@ -98,9 +107,22 @@ RTC::ReturnCode_t ProbeRTC::onShutdown(RTC::UniqueId) {
   return RTC::RTC_OK;
 }
 
+RTC::ReturnCode_t ProbeRTC::onRateChanged(RTC::UniqueId) {
+  noteThread();
+  return RTC::RTC_OK;
+}
+
 void ProbeRTC::note(const char* callback) {
+  const std::string line = std::string(getInstanceName()) + ":" + callback;
+  if (flag("test.print")) quillon::printLine(line);
+  noteThread();
   std::lock_guard<std::mutex> lock(logMutex);
-  theLog.push_back(std::string(getInstanceName()) + ":" + callback);
+  theLog.push_back(line);
+}
+
+void ProbeRTC::noteThread() {
+  std::lock_guard<std::mutex> lock(logMutex);
+  theThreads.insert(std::this_thread::get_id());
 }
 
 bool ProbeRTC::flag(const char* key) { return getProperties().getProperty(key) == "1"; }

@@ -3,7 +3,8 @@
 // and can be told through its createComponent argument to fail:
 //   test.failFinalize=1  onFinalize returns RTC_ERROR (so exit() fails),
 //   test.noContext=1     get_context answers nil and no own context is listed,
-//   test.refuseAttach=1  attach_context raises (so add_component fails).
+//   test.refuseAttach=1  attach_context raises (so add_component fails),
+//   test.print=1         each logged callback is also printed as a line.
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -12,7 +13,9 @@
 #include <rtm/Manager.h>
 
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace probe {
@@ -23,6 +26,9 @@ void registerType(RTC::Manager* manager, const char* typeName);
 // The callback log, shared by all probes.
 std::vector<std::string> log();
 void clearLog();
+// The threads that ran a callback of any probe since the last clearLog(),
+// onRateChanged (which is not logged) included.
+std::set<std::thread::id> callbackThreads();
 // Log lines of one instance.
 std::vector<std::string> logOf(const std::string& instance);
 int countOf(const std::string& instance, const std::string& callback);
@@ -41,9 +47,11 @@ class ProbeRTC : public RTC::DataFlowComponentBase {
   RTC::ReturnCode_t onDeactivated(RTC::UniqueId) override;
   RTC::ReturnCode_t onExecute(RTC::UniqueId) override;
   RTC::ReturnCode_t onShutdown(RTC::UniqueId) override;
+  RTC::ReturnCode_t onRateChanged(RTC::UniqueId) override;
 
  private:
   void note(const char* callback);
+  static void noteThread();
   bool flag(const char* key);
 };
 

@@ -16,8 +16,9 @@ namespace quillon
   {
     // Number of polls deactivate_component makes before giving up.
     const int deactivationPolls = 1002;
-    // Seconds between two polls of deactivate_component at this rate.
-    double deactivationPollInterval(double rate);
+    // Microseconds deactivate_component sleeps between two polls when the
+    // call starts at this rate: 10 / rate s, truncated to whole microseconds.
+    unsigned int deactivationSleep(double rate);
 
     // Built-in manager configuration, applied as default values.
     void setDefaultConfiguration(coil::Properties& config);

@@ -82,8 +82,6 @@ namespace RTC
     ExecutionContextProfile m_profile;
     ExecutionContextService_var m_ref;
     PortableServer::ObjectId_var m_oid;
-    // Wakes deactivate_component's polls when the rate changes.
-    std::condition_variable m_pollCond;
   };
 }
 

@@ -86,8 +86,7 @@ namespace coil
 
   int usleep(unsigned int usec)
   {
-    return sleep(TimeValue(static_cast<long>(usec / 1000000U),
-                           static_cast<long>(usec % 1000000U)));
+    return ::usleep(usec);
   }
 
   TimeValue gettimeofday()

@@ -120,9 +120,9 @@ namespace quillon
       }
     }
 
-    double deactivationPollInterval(double rate)
+    unsigned int deactivationSleep(double rate)
     {
-      return 10.0 / rate;
+      return static_cast<unsigned int>(10.0e6 / rate);
     }
 
     void setDefaultConfiguration(coil::Properties& config)

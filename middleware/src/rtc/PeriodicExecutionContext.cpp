@@ -4,6 +4,7 @@
 #include <rtm/Manager.h>
 #include <rtm/ManagerConfig.h>
 #include <rtm/RTObject.h>
+#include <coil/Time.h>
 
 #include <chrono>
 
@@ -104,7 +105,6 @@ namespace RTC
       m_quit = true;
     }
     m_cond.notify_all();
-    m_pollCond.notify_all();
     wait();
   }
 
@@ -317,7 +317,6 @@ namespace RTC
       m_profile.rate = rate;
     }
     m_cond.notify_all();
-    m_pollCond.notify_all();
     std::shared_ptr<const MemberList> list(members());
     for (const std::shared_ptr<Member>& member : *list)
       {
@@ -340,7 +339,6 @@ namespace RTC
 
   ReturnCode_t PeriodicExecutionContext::deactivate_component(LightweightRTObject_ptr comp)
   {
-    typedef std::chrono::steady_clock Clock;
     std::shared_ptr<Member> member(findMember(comp));
     if (!member) { return BAD_PARAMETER; }
     {
@@ -348,26 +346,16 @@ namespace RTC
       if (member->current != ACTIVE_STATE) { return PRECONDITION_NOT_MET; }
       member->next = INACTIVE_STATE;
     }
-    // Someone else's pass performs the transition; poll for it. The interval
-    // follows the rate of the moment, so raising the rate shortens the wait.
-    for (int poll(0); poll < quillon::mw::deactivationPolls; ++poll)
+    // Someone else's pass performs the transition; poll for it. The sleep
+    // follows the rate at the start of the call only, and a sleep below one
+    // microsecond is a usleep(0), which still costs a timer wake-up.
+    const unsigned int sleeptime(quillon::mw::deactivationSleep(get_rate()));
+    for (int poll(0); member->currentState() == ACTIVE_STATE; ++poll)
       {
-        {
-          std::unique_lock<std::mutex> lock(m_mutex);
-          const Clock::time_point begin(Clock::now());
-          while (!m_quit)
-            {
-              Clock::time_point end(begin + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(
-                                        quillon::mw::deactivationPollInterval(m_rate))));
-              if (Clock::now() >= end) { break; }
-              m_pollCond.wait_until(lock, end);
-            }
-          if (m_quit) { return RTC_ERROR; }
-        }
-        if (member->currentState() == INACTIVE_STATE) { return RTC_OK; }
+        if (poll == quillon::mw::deactivationPolls) { return RTC_ERROR; }
+        coil::usleep(sleeptime);
       }
-    return RTC_ERROR;
+    return RTC_OK;
   }
 
   ReturnCode_t PeriodicExecutionContext::reset_component(LightweightRTObject_ptr comp)
