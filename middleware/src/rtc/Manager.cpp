@@ -224,18 +224,26 @@ namespace RTC
       {
         if (m_orbThreadStarted || CORBA::is_nil(orb.in())) { return; }
         m_orbThreadStarted = true;
+        // The real ORB thread does not catch: when shutdown() came before
+        // the thread reached run(), run() throws BAD_INV_ORDER and the
+        // process ends.
         m_orbThread = std::thread([orb]() {
-            try { orb->run(); } catch (...) {}
+            try
+              {
+                orb->run();
+              }
+            catch (const CORBA::Exception& e)
+              {
+                std::cerr << "RTC::Manager: ORB::run() in the thread of runManager(true) threw CORBA::"
+                          << e._name() << "; nothing catches it there: aborting" << std::endl;
+                std::abort();
+              }
           });
         return;
       }
-    try
-      {
-        if (!CORBA::is_nil(orb.in())) { orb->run(); }
-      }
-    catch (...)
-      {
-      }
+    // No guard either: an exception from run() leaves runManager(false)
+    // before its join().
+    if (!CORBA::is_nil(orb.in())) { orb->run(); }
     join();
   }
 
