@@ -6,6 +6,7 @@
 #include <rtm/CorbaNaming.h>
 #include <rtm/Manager.h>
 
+#include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,13 +210,12 @@ int main(int argc, char** argv) {
   std::string conf = qtest::writeRtcConf(dir, "127.0.0.1:" + std::to_string(lateNameServerPort),
                                          "naming.update.interval: 0.5\n");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  char name[] = "mw_rtc_remote_test";
-  char* args[] = {name, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(1, args);
+  RTC::Manager* manager = quillon::ManagerGuard::init({"mw_rtc_remote_test"});
   mwtest::registerRecorder(manager);
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
   int result = RUN_ALL_TESTS();
-  manager->shutdown();
+  guard.shutdown();
   return result;
 }
