@@ -6,6 +6,7 @@
 #include <rtm/CorbaNaming.h>
 #include <rtm/Manager.h>
 
+#include "ServerProcess.h"
 #include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,17 +26,8 @@ std::string hostname() { return RTC::Manager::instance().getConfig().getProperty
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The component server with naming at the given address.
-struct Server {
-  qtest::TempDir dir;
-  std::string conf;
-  qtest::BackgroundProcess process;
-  Server(const std::string& nameServer, const std::string& instance,
-         const std::string& extraConf = "")
-      : conf(qtest::writeRtcConf(dir, nameServer, extraConf)),
-        process({qtest::binDir() + "/mw_rtc_component_server", instance},
-                {"RTC_MANAGER_CONFIG=" + conf}) {}
-};
+using mwtest::Server;
+using mwtest::shutsDown;
 
 RTC::RTObject_ptr resolveComponent(const std::string& nameServer, const std::string& path) {
   RTC::CorbaNaming naming(RTC::Manager::instance().getORB(), nameServer.c_str());
@@ -160,17 +152,6 @@ TEST(Naming, UnreachableServerAtCreationIsBoundLater) {
   EXPECT_FALSE(resolvable(address, path));
 }
 
-// True once the server reports its manager shut down (POA gone).
-bool shutsDown(Server& server, double seconds) {
-  Clock::time_point t0 = Clock::now();
-  while (since(t0) < seconds) {
-    server.process.writeLine("status");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (server.process.out().find("POA nil") != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(ManagerShutdown, WhenTheLastComponentIsDeleted) {
   Server server("", "Last", "manager.shutdown_on_nortcs: YES\n");
   ASSERT_TRUE(server.process.waitForOutput("READY Last", 10.0)) << server.process.err();
@@ -180,7 +161,7 @@ TEST(ManagerShutdown, WhenTheLastComponentIsDeleted) {
   ASSERT_TRUE(server.process.waitForOutput("EXITED 0", 5.0));
   EXPECT_TRUE(shutsDown(server, 5.0));
   server.process.closeStdin();
-  EXPECT_EQ(0, server.process.wait(20.0));  // a later shutdown() is harmless
+  EXPECT_EQ(0, server.process.wait(20.0)) << server.process.err();  // without a second shutdown()
 }
 
 TEST(ManagerShutdown, AutomaticallyWithoutComponents) {
