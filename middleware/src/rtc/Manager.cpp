@@ -261,9 +261,9 @@ namespace RTC
       std::lock_guard<std::mutex> lock(m_shutdownMutex);
       if (m_shutdownDone)
         {
-          // The manager's own shutdown (its timer deleted the last component)
-          // during an explicit one: that one finishes the work.
-          if (automatic && !m_shutdownAutomatic) { return; }
+          // The manager's own shutdown (its timer found no component left)
+          // once one is under way: that one finishes the work.
+          if (automatic) { return; }
           // The real manager is not idempotent here: a second call uses the
           // naming manager the first one deleted.
           if (m_shutdownAutomatic)
