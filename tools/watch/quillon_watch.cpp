@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/ManagerGuard.h"
 #include "tools/watch/SampleText.h"
 
 namespace {
@@ -178,7 +179,8 @@ int main(int argc, char** argv) {
   cargs.push_back(nullptr);
   RTC::Manager* manager = RTC::Manager::init(static_cast<int>(args.size()), cargs.data());
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
 
   int status = 0;
   std::vector<Watcher*> watchers;  // owned by the watching component once created
@@ -279,6 +281,6 @@ int main(int argc, char** argv) {
   }
   remotes.clear();
   pendingWatchers.clear();  // ports never handed to a component
-  manager->shutdown();
+  guard.shutdown();
   return status;
 }
