@@ -17,6 +17,7 @@
 #include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
 #include "plugin/Output.h"
+#include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
 #include "service/DEDIRED.h"
 
@@ -76,24 +77,21 @@ int ManagerRunner::open(void*) {
 }
 
 int ManagerRunner::svc() {
+  // Shuts the manager down should anything below throw once it serves.
+  quillon::ManagerGuard guard;
   try {
     quillon::printLine(" - ManagerRunner::svc() starts.");
-    char name[] = "vrep";
-    char* argv[] = {name, nullptr};
-    manager = RTC::Manager::init(1, argv);
+    manager = quillon::ManagerGuard::init({"vrep"});
     manager->setModuleInitProc(initProc);
     manager->activateManager();
-    manager->runManager(true);
+    guard.serve(*manager);
     quillon::setManagerRunning(true);
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
     quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() ending.");
     manager->unloadAll();
-    // shutdown() already waits for the ORB thread that runManager(true)
-    // started; a join() after it would wait for a second joiner that never
-    // comes. A manager whose last component went (a tool may make DEDIRED
-    // exit) has shut itself down already, and a second shutdown is not safe.
-    if (!CORBA::is_nil(manager->getPOA())) manager->shutdown();
+    // The guard's thread is the second joiner that shutdown() waits for.
+    guard.shutdown();
     quillon::printLine(" - ManagerRunner::svc() ends.");
   } catch (const std::exception& e) {
     quillon::setManagerRunning(false);

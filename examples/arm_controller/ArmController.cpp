@@ -1,5 +1,6 @@
 #include "examples/arm_controller/ArmController.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,8 @@ const char* armcontroller_profile[] = {
 
 // A line holds at most this many joints' values; more are left out of it.
 const CORBA::ULong kPrintedJoints = 8;
+
+std::atomic<bool> finalized(false);
 
 }  // namespace
 
@@ -91,6 +94,11 @@ RTC::ReturnCode_t ArmController::onExecute(RTC::UniqueId) {
   return RTC::RTC_OK;
 }
 
+RTC::ReturnCode_t ArmController::onFinalize() {
+  finalized = true;
+  return RTC::RTC_OK;
+}
+
 void ArmController::printLine(double time) {
   char line[512];
   int used = std::snprintf(line, sizeof(line), "%s: execution %ld t=%.3f position [", getInstanceName(),
@@ -112,3 +120,5 @@ void ArmControllerInit(RTC::Manager* manager) {
   coil::Properties profile(armcontroller_profile);
   manager->registerFactory(profile, RTC::Create<ArmController>, RTC::Delete<ArmController>);
 }
+
+bool armControllerFinalized() { return finalized.load(); }

@@ -16,6 +16,7 @@ class ArmController : public RTC::DataFlowComponentBase {
   RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
   RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
   RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onFinalize() override;
 
  private:
   void printLine(double time);
@@ -36,3 +37,8 @@ class ArmController : public RTC::DataFlowComponentBase {
 
 // Registers the factory of "ArmController" in the manager.
 void ArmControllerInit(RTC::Manager* manager);
+
+// True once an ArmController of this process has been finalised: it exited
+// (quillon kill makes it, as the manager's shutdown does), and the manager
+// deletes it soon after.
+bool armControllerFinalized();

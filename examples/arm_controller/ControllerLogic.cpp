@@ -79,7 +79,7 @@ std::string controllerUsage() {
          "  --robot PATH     connect to that RobotRTC: a naming path such as myhost.host_cxt/RobotRTC0.rtc,\n"
          "                   or an instance name (looked up as <hostname>.host_cxt/<name>.rtc)\n"
          "  --wait SECONDS   keep looking for the robot that long (default 30)\n"
-         "  --seconds S      end after S seconds (default: run until SIGINT or SIGTERM)\n"
+         "  --seconds S      end after S seconds (default: run until SIGINT, SIGTERM or its component exits)\n"
          "  manager options  as for any component, e.g. -f rtc.conf, -o corba.nameservers:HOST:PORT,\n"
          "                   -o exec_cxt.periodic.rate:10\n"
          "  Parameters (configuration set \"default\"): amplitude (rad, 0.5), period (s, 4),\n"

@@ -18,6 +18,7 @@
 
 #include "examples/arm_controller/ArmController.h"
 #include "examples/arm_controller/ControllerLogic.h"
+#include "runtime/ManagerGuard.h"
 
 namespace {
 
@@ -108,15 +109,22 @@ bool connectToRobot(RTC::Manager& manager, ArmController& controller, const std:
   return false;
 }
 
+// Waits until the manager has deleted the components that exited, so that
+// the shutdown does not exit one again while it goes.
+void waitForDeletions(RTC::Manager& manager) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!manager.getComponents().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 int run(const quillon::ControllerOptions& options) {
-  std::vector<std::string> args = options.managerArguments;
-  std::vector<char*> cargs;
-  for (std::string& s : args) cargs.push_back(&s[0]);
-  cargs.push_back(nullptr);
-  RTC::Manager* manager = RTC::Manager::init(static_cast<int>(args.size()), cargs.data());
+  // The guard keeps the manager from shutting itself down when the
+  // component exits, so that its one shutdown at the end is safe.
+  quillon::ManagerGuard guard;
+  RTC::Manager* manager = quillon::ManagerGuard::init(options.managerArguments);
   manager->activateManager();
   ArmControllerInit(manager);
-  manager->runManager(true);
+  guard.serve(*manager);
 
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
@@ -145,14 +153,19 @@ int run(const quillon::ControllerOptions& options) {
   }
 
   if (status == 0) {
+    const std::string name = controller->getInstanceName();
     const auto start = std::chrono::steady_clock::now();
-    while (!stopRequested &&
+    while (!stopRequested && !armControllerFinalized() &&
            (options.runSeconds <= 0 ||
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < options.runSeconds))
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (armControllerFinalized()) {
+      std::cout << "arm_controller: " << name << " exited" << std::endl;
+      waitForDeletions(*manager);
+    }
     std::cout << "arm_controller: shutting down" << std::endl;
   }
-  manager->shutdown();
+  guard.shutdown();
   return status;
 }
 

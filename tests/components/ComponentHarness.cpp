@@ -15,6 +15,7 @@
 #include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
 #include "plugin/HostApi.h"
+#include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
 namespace ctest {
@@ -111,11 +112,8 @@ int fakeForce(int handle, float value) { return recordSet("simSetJointForce", ha
 // Shuts the manager down once all tests have run.
 class ManagerEnvironment : public ::testing::Environment {
  public:
-  void TearDown() override {
-    if (started) RTC::Manager::instance().shutdown();
-    started = false;
-  }
-  bool started = false;
+  void TearDown() override { guard.shutdown(); }
+  quillon::ManagerGuard guard;
 };
 
 ManagerEnvironment* environment =
@@ -133,11 +131,9 @@ RTC::Manager& manager() {
                                                  "exec_cxt.periodic.rate: 100000\n"
                                                  "corba.args: -ORBgiopMaxMsgSize 2097152\n");
     setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-    static char name[] = "components_test";
-    static char* argv[] = {name, 0};
-    RTC::Manager* m = RTC::Manager::init(1, argv);
+    RTC::Manager* m = quillon::ManagerGuard::init({"components_test"});
     m->activateManager();
-    m->runManager(true);
+    environment->guard.serve(*m);
     RobotRTCInit(m);
     RangeRTCInit(m);
     CameraRTCInit(m);
@@ -145,7 +141,6 @@ RTC::Manager& manager() {
     GyroRTCInit(m);
     DepthRTCInit(m);
     ObjectRTCInit(m);
-    environment->started = true;
     return m;
   }();
   return *instance;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/plugin/OutputOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -81,7 +82,12 @@ class Feeder {
 
 class ArmControllerTest : public ::testing::Test {
  protected:
-  ArmControllerTest() : conf_(qtest::writeRtcConf(dir_, names_.address())) {
+  ArmControllerTest()
+      : conf_(qtest::writeRtcConf(dir_, names_.address())),
+        // The middleware's defaults: a manager that shuts itself down when
+        // its last component goes, and after a while without components.
+        controllerConf_(qtest::writeRtcConf(controllerDir_, names_.address(),
+                                            "manager.shutdown_on_nortcs: YES\nmanager.shutdown_auto: YES\n")) {
     host_.reset(new qtest::BackgroundProcess(
         {qtest::binDir() + "/quillon-host", "--realtime", "--scene", qtest::sourceDir() + "/examples/arm.json",
          "--plugin", qtest::binDir() + "/libv_repExtQuillon.so"},
@@ -102,8 +108,10 @@ class ArmControllerTest : public ::testing::Test {
   }
 
   qtest::TempDir dir_;
+  qtest::TempDir controllerDir_;
   qtest::NameServer names_;
   std::string conf_;
+  std::string controllerConf_;
   std::unique_ptr<qtest::BackgroundProcess> host_;
   std::unique_ptr<Feeder> feeder_;
 };
@@ -115,7 +123,7 @@ TEST_F(ArmControllerTest, DrivesTheArmInSimulatedTimeAtItsOwnRate) {
   qtest::BackgroundProcess controller(
       {qtest::binDir() + "/arm_controller", "--robot", "RobotRTC0", "--wait", "20", "-o",
        "exec_cxt.periodic.rate:10", "-o", "Example.ArmController.conf.default.printEvery:1"},
-      {"RTC_MANAGER_CONFIG=" + conf_});
+      {"RTC_MANAGER_CONFIG=" + controllerConf_});
   const std::string path = localHostname() + ".host_cxt/ArmController0.rtc";
   ASSERT_TRUE(controller.waitForOutput("ArmController0: connected to " + localHostname() +
                                            ".host_cxt/RobotRTC0.rtc",
@@ -183,6 +191,28 @@ TEST_F(ArmControllerTest, DrivesTheArmInSimulatedTimeAtItsOwnRate) {
   ASSERT_EQ(kill(controller.pid(), SIGTERM), 0);
   EXPECT_EQ(controller.wait(20), 0) << controller.out() << controller.err();
   EXPECT_NE(controller.out().find("arm_controller: shutting down"), std::string::npos);
+}
+
+// Killed through the service, the controller's component exits; the program
+// then ends by itself, its manager shut down once, cleanly.
+TEST_F(ArmControllerTest, KilledThroughTheServiceItEndsCleanly) {
+  qtest::BackgroundProcess controller({qtest::binDir() + "/arm_controller", "-o", "exec_cxt.periodic.rate:10"},
+                                      {"RTC_MANAGER_CONFIG=" + controllerConf_});
+  const std::string path = localHostname() + ".host_cxt/ArmController0.rtc";
+  ASSERT_TRUE(controller.waitForOutput("registered as " + path, 30)) << controller.out() << controller.err();
+  const std::string syncText = names_.address() + "/" + path;
+  qtest::ProcessResult synced = quillon({"sync", syncText});
+  ASSERT_EQ(synced.exitCode, 0) << synced.out << synced.err;
+
+  qtest::ProcessResult killed = quillon({"kill", syncText});
+  EXPECT_EQ(killed.exitCode, 0) << killed.out << killed.err;
+  EXPECT_EQ(controller.wait(30), 0) << controller.out() << controller.err();
+  EXPECT_TRUE(outputorder::inOrder(controller.out(), {"arm_controller: ArmController0 exited",
+                                                      "arm_controller: shutting down"}))
+      << controller.out();
+  qtest::ProcessResult listed = quillon({"synced"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out.find(syncText), std::string::npos) << listed.out;
 }
 
 }  // namespace

@@ -72,13 +72,11 @@ void registerPortsTestFactory(RTC::Manager* manager)
                            RTC::Delete<PortsTestComponent>);
 }
 
-RTC::Manager* startManager()
+RTC::Manager* startManager(quillon::ManagerGuard& guard)
 {
-  char arg0[] = "ports_test";
-  char* argv[] = {arg0, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(1, argv);
+  RTC::Manager* manager = quillon::ManagerGuard::init({"ports_test"});
   manager->activateManager();
-  manager->runManager(true);
+  guard.serve(*manager);
   registerPortsTestFactory(manager);
   return manager;
 }

@@ -11,6 +11,7 @@
 #include <rtm/CorbaConsumer.h>
 
 #include "PortsTestService.hh"
+#include "runtime/ManagerGuard.h"
 
 #include <atomic>
 #include <string>
@@ -55,8 +56,8 @@ class PortsTestComponent : public RTC::DataFlowComponentBase {
 void registerPortsTestFactory(RTC::Manager* manager);
 
 // Manager::init with the rtc.conf named by RTC_MANAGER_CONFIG, activated and
-// running its ORB in a thread, with the factory registered.
-RTC::Manager* startManager();
+// served by guard, with the factory registered.
+RTC::Manager* startManager(quillon::ManagerGuard& guard);
 
 // Samples with a recognisable timestamp and payload.
 RTC::TimedDoubleSeq makeSample(int i);

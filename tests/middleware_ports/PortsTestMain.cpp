@@ -17,13 +17,14 @@ class ManagerEnvironment : public ::testing::Environment {
     // Both processes take 1280x720 images, over omniORB's default limit.
     std::string conf = qtest::writeRtcConf(*dir_, "", "corba.args: -ORBgiopMaxMsgSize 67108864\n");
     setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-    qtest::startManager();
+    qtest::startManager(guard_);
   }
   // The ORB thread must be stopped before static destruction.
-  void TearDown() override { RTC::Manager::instance().shutdown(); }
+  void TearDown() override { guard_.shutdown(); }
 
  private:
   std::unique_ptr<qtest::TempDir> dir_;
+  quillon::ManagerGuard guard_;
 };
 
 }  // namespace

@@ -14,7 +14,8 @@
 int main()
 {
   try {
-    RTC::Manager* manager = qtest::startManager();
+    quillon::ManagerGuard guard;
+    RTC::Manager* manager = qtest::startManager(guard);
     RTC::RTObject_impl* rtc = manager->createComponent("PortsTest");
     if (rtc == nullptr) {
       std::cerr << "cannot create PortsTest" << std::endl;
@@ -62,7 +63,7 @@ int main()
         break;
       }
     }
-    manager->shutdown();
+    guard.shutdown();
   } catch (const CORBA::Exception& e) {
     std::cerr << "CORBA exception " << e._name() << std::endl;
     return 1;

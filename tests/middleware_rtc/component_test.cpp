@@ -8,6 +8,7 @@
 #include <rtm/OpenHRPExecutionContext.h>
 #include <rtm/OutPort.h>
 
+#include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1062,15 +1063,14 @@ int main(int argc, char** argv) {
                                          "Recorder?instance_name=Pre&exec_cxt.periodic.rate=50\n"
                                          "manager.components.preactivation: Pre\n");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  char name[] = "mw_rtc_component_test";
-  char* args[] = {name, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(1, args);
+  RTC::Manager* manager = quillon::ManagerGuard::init({"mw_rtc_component_test"});
   mwtest::registerRecorder(manager);
   registerSpecials(manager);
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
   int result = RUN_ALL_TESTS();
-  manager->shutdown();
+  guard.shutdown();
   delete confDir;
   return result;
 }

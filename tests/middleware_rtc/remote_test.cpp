@@ -6,6 +6,8 @@
 #include <rtm/CorbaNaming.h>
 #include <rtm/Manager.h>
 
+#include "ServerProcess.h"
+#include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +28,8 @@ std::string hostname() { return RTC::Manager::instance().getConfig().getProperty
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The component server with naming at the given address.
-struct Server {
-  qtest::TempDir dir;
-  std::string conf;
-  qtest::BackgroundProcess process;
-  Server(const std::string& nameServer, const std::string& instance,
-         const std::string& extraConf = "")
-      : conf(qtest::writeRtcConf(dir, nameServer, extraConf)),
-        process({qtest::binDir() + "/mw_rtc_component_server", instance},
-                {"RTC_MANAGER_CONFIG=" + conf}) {}
-};
+using mwtest::Server;
+using mwtest::shutsDown;
 
 RTC::RTObject_ptr resolveComponent(const std::string& nameServer, const std::string& path) {
   RTC::CorbaNaming naming(RTC::Manager::instance().getORB(), nameServer.c_str());
@@ -172,17 +165,6 @@ TEST(Naming, ServerUnreachableAtStartIsNeverUsed) {
   EXPECT_EQ(RTC::RTC_OK, late->exit());
 }
 
-// True once the server reports its manager shut down (POA gone).
-bool shutsDown(Server& server, double seconds) {
-  Clock::time_point t0 = Clock::now();
-  while (since(t0) < seconds) {
-    server.process.writeLine("status");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (server.process.out().find("POA nil") != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(ManagerShutdown, WhenTheLastComponentIsDeleted) {
   Server server("", "Last", "manager.shutdown_on_nortcs: YES\n");
   ASSERT_TRUE(server.process.waitForOutput("READY Last", 10.0)) << server.process.err();
@@ -192,7 +174,7 @@ TEST(ManagerShutdown, WhenTheLastComponentIsDeleted) {
   ASSERT_TRUE(server.process.waitForOutput("EXITED 0", 5.0));
   EXPECT_TRUE(shutsDown(server, 5.0));
   server.process.closeStdin();
-  EXPECT_EQ(0, server.process.wait(20.0));  // a later shutdown() is harmless
+  EXPECT_EQ(0, server.process.wait(20.0)) << server.process.err();  // without a second shutdown()
 }
 
 TEST(ManagerShutdown, AutomaticallyWithoutComponents) {
@@ -222,13 +204,12 @@ int main(int argc, char** argv) {
   std::string conf = qtest::writeRtcConf(dir, "127.0.0.1:" + std::to_string(lateNameServerPort),
                                          "naming.update.interval: 0.5\n");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  char name[] = "mw_rtc_remote_test";
-  char* args[] = {name, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(1, args);
+  RTC::Manager* manager = quillon::ManagerGuard::init({"mw_rtc_remote_test"});
   mwtest::registerRecorder(manager);
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
   int result = RUN_ALL_TESTS();
-  manager->shutdown();
+  guard.shutdown();
   return result;
 }

@@ -2,6 +2,7 @@
 // middleware, components spawned from the menu and driven by simulated steps.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,28 @@ HostRun runHost(const std::string& commands) {
   if (up && at != std::string::npos) run.afterStartUp = run.result.out.substr(at);
   EXPECT_TRUE(up) << run.result.out << run.result.err;
   return run;
+}
+
+// Quitting right after the start: the end may shut the manager down before
+// its ORB thread has run. Many hosts at once make that likely; every one
+// must still end cleanly.
+TEST(EndToEnd, QuitRightAfterStartEndsCleanly) {
+  static qtest::TempDir dir;
+  static const std::string conf = qtest::writeRtcConf(dir, "");
+  std::vector<std::unique_ptr<qtest::BackgroundProcess>> hosts;
+  for (int i = 0; i < 24; ++i) {
+    hosts.emplace_back(new qtest::BackgroundProcess(
+        {qtest::binDir() + "/quillon-host", "--plugin", qtest::binDir() + "/libv_repExtQuillon.so"},
+        {"RTC_MANAGER_CONFIG=" + conf}));
+    hosts.back()->writeLine("quit");
+    hosts.back()->closeStdin();
+  }
+  for (const std::unique_ptr<qtest::BackgroundProcess>& host : hosts) {
+    EXPECT_EQ(host->wait(50), 0) << host->err();
+    EXPECT_TRUE(inOrder(host->out(), {"Quillon plugin safely loaded.", "Shutting Down RTC::Manager......",
+                                      " - ManagerRunner::svc() ends.", "exiting v_repEnd"}))
+        << host->out();
+  }
 }
 
 TEST(EndToEnd, CameraSpawnedFromTheMenuRunsWithTheSimulation) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/ManagerGuard.h"
 #include "runtime/ManagerRunner.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/support/TestSupport.h"
@@ -12,18 +13,17 @@ namespace testmanager {
 
 namespace {
 RTC::Manager* theManager = nullptr;
+quillon::ManagerGuard guard;
 }
 
 RTC::Manager& manager() {
   if (theManager != nullptr) return *theManager;
   static qtest::TempDir dir;
-  std::string conf = qtest::writeRtcConf(dir, "", "manager.shutdown_on_nortcs: NO\nmanager.shutdown_auto: NO\n");
+  std::string conf = qtest::writeRtcConf(dir, "");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  char name[] = "runtimetest";
-  char* argv[] = {name, nullptr};
-  theManager = RTC::Manager::init(1, argv);
+  theManager = quillon::ManagerGuard::init({"runtimetest"});
   theManager->activateManager();
-  theManager->runManager(true);
+  guard.serve(*theManager);
   quillon::setManagerRunning(true);
   for (const char* type : {"ProbeRTC", "RobotRTC", "RangeRTC", "CameraRTC", "DepthRTC", "AccelerometerRTC",
                            "GyroRTC", "ObjectRTC"})
@@ -39,7 +39,7 @@ RTC::RTObject_impl* createProbe(const std::string& extra, const std::string& typ
 int runAll(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
-  if (theManager != nullptr) theManager->shutdown();
+  guard.shutdown();
   return result;
 }
 

@@ -4,20 +4,21 @@
 
 #include <string>
 
+#include "runtime/ManagerGuard.h"
 #include "service/DEDIRED.h"
 #include "tests/service/ServiceChecks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+quillon::ManagerGuard guard;
+
 RTC::Manager& startManager() {
   static qtest::TempDir dir;
   setenv("RTC_MANAGER_CONFIG", qtest::writeRtcConf(dir, "").c_str(), 1);
-  static char name[] = "service_dedired_test";
-  static char* argv[] = {name, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(1, argv);
+  RTC::Manager* manager = quillon::ManagerGuard::init({"service_dedired_test"});
   manager->activateManager();
-  manager->runManager(true);
+  guard.serve(*manager);
   DEDIREDInit(manager);
   return *manager;
 }
@@ -41,7 +42,7 @@ TEST(Dedired, OneInstanceWithItsProfileDefaultsAndPort) {
   RTC::PortServiceList_var ports = dedired->get_ports();
   servicetest::expectOnlySimulatorPort(ports.in());
 
-  manager.shutdown();
+  guard.shutdown();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
 #include "tools/watch/SampleText.h"
 
@@ -187,7 +188,8 @@ int main(int argc, char** argv) {
   quillon::raiseOrbMessageLimit();
   RTC::Manager* manager = RTC::Manager::init(static_cast<int>(args.size()), cargs.data());
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
 
   int status = 0;
   std::vector<Watcher*> watchers;  // owned by the watching component once created
@@ -288,6 +290,6 @@ int main(int argc, char** argv) {
   }
   remotes.clear();
   pendingWatchers.clear();  // ports never handed to a component
-  manager->shutdown();
+  guard.shutdown();
   return status;
 }

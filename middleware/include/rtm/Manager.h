@@ -73,6 +73,8 @@ namespace RTC
     FactoryBase* findFactory(const std::string& vendor, const std::string& category,
                              const std::string& impl_id, const std::string& version);
     void shutdownIfNoComponents();
+    // automatic: the manager shuts itself down (no component left).
+    void doShutdown(bool automatic);
 
     static Manager* manager;
     static std::recursive_mutex mutex;
@@ -99,16 +101,13 @@ namespace RTC
     bool m_orbThreadStarted;
 
     std::thread m_timer;
-    std::thread::id m_timerThreadId;
     std::mutex m_timerMutex;
     std::condition_variable m_timerCond;
     bool m_timerStop;
 
     std::mutex m_shutdownMutex;
-    std::condition_variable m_shutdownCond;
     bool m_shutdownDone;
-    bool m_shutdownFinished;
-    std::thread::id m_shutdownThread;
+    bool m_shutdownAutomatic;
 
     std::mutex m_joinMutex;
     int m_joinWaiting;

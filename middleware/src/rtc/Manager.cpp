@@ -50,13 +50,13 @@ namespace RTC
 
   Manager::Manager()
     : m_initProc(0), m_namingManager(0), m_orbThreadStarted(false), m_timerStop(false),
-      m_shutdownDone(false), m_shutdownFinished(false), m_joinWaiting(0)
+      m_shutdownDone(false), m_shutdownAutomatic(false), m_joinWaiting(0)
   {
   }
 
   Manager::Manager(const Manager&)
     : m_initProc(0), m_namingManager(0), m_orbThreadStarted(false), m_timerStop(false),
-      m_shutdownDone(false), m_shutdownFinished(false), m_joinWaiting(0)
+      m_shutdownDone(false), m_shutdownAutomatic(false), m_joinWaiting(0)
   {
   }
 
@@ -139,7 +139,6 @@ namespace RTC
   {
     if (!yes(m_config, "timer.enable", true)) { return; }
     m_timer = std::thread(&Manager::timerLoop, this);
-    m_timerThreadId = m_timer.get_id();
   }
 
   void Manager::timerLoop()
@@ -170,7 +169,7 @@ namespace RTC
             if (auto_shutdown && now >= auto_due)
               {
                 auto_due = now + std::chrono::duration_cast<Clock::duration>(auto_duration);
-                if (getComponents().empty()) { shutdown(); }
+                if (getComponents().empty()) { doShutdown(true); }
               }
           }
         catch (...)
@@ -218,18 +217,26 @@ namespace RTC
       {
         if (m_orbThreadStarted || CORBA::is_nil(orb.in())) { return; }
         m_orbThreadStarted = true;
+        // The real ORB thread does not catch: when shutdown() came before
+        // the thread reached run(), run() throws BAD_INV_ORDER and the
+        // process ends.
         m_orbThread = std::thread([orb]() {
-            try { orb->run(); } catch (...) {}
+            try
+              {
+                orb->run();
+              }
+            catch (const CORBA::Exception& e)
+              {
+                std::cerr << "RTC::Manager: ORB::run() in the thread of runManager(true) threw CORBA::"
+                          << e._name() << "; nothing catches it there: aborting" << std::endl;
+                std::abort();
+              }
           });
         return;
       }
-    try
-      {
-        if (!CORBA::is_nil(orb.in())) { orb->run(); }
-      }
-    catch (...)
-      {
-      }
+    // No guard either: an exception from run() leaves runManager(false)
+    // before its join().
+    if (!CORBA::is_nil(orb.in())) { orb->run(); }
     join();
   }
 
@@ -239,24 +246,34 @@ namespace RTC
 
   void Manager::shutdown()
   {
+    doShutdown(false);
+  }
+
+  void Manager::doShutdown(bool automatic)
+  {
     {
-      // Only the first call shuts down; a later one (the manager may have
-      // shut itself down from its timer) waits for that to finish.
-      std::unique_lock<std::mutex> lock(m_shutdownMutex);
+      std::lock_guard<std::mutex> lock(m_shutdownMutex);
       if (m_shutdownDone)
         {
-          // Without an ORB thread the first call sits in join() until a
-          // second joiner comes, so there is nothing to wait for; nor may the
-          // timer thread wait, since the first call joins it.
-          const std::thread::id self(std::this_thread::get_id());
-          if (m_orbThreadStarted && m_shutdownThread != self && m_timerThreadId != self)
+          // The manager's own shutdown (its timer found no component left)
+          // once one is under way: that one finishes the work.
+          if (automatic) { return; }
+          // The real manager is not idempotent here: a second call uses the
+          // naming manager the first one deleted.
+          if (m_shutdownAutomatic)
             {
-              m_shutdownCond.wait(lock, [this] { return m_shutdownFinished; });
+              std::cerr << "RTC::Manager::shutdown(): the manager has already shut itself down"
+                        << " (no component left); a second shutdown crashes: aborting" << std::endl;
             }
-          return;
+          else
+            {
+              std::cerr << "RTC::Manager::shutdown() called a second time; a second shutdown"
+                        << " crashes: aborting" << std::endl;
+            }
+          std::abort();
         }
       m_shutdownDone = true;
-      m_shutdownThread = std::this_thread::get_id();
+      m_shutdownAutomatic = automatic;
     }
     // Components with a name are exited (the rest stay as they are).
     {
@@ -325,11 +342,6 @@ namespace RTC
       {
         join();
       }
-    {
-      std::lock_guard<std::mutex> guard(m_shutdownMutex);
-      m_shutdownFinished = true;
-    }
-    m_shutdownCond.notify_all();
   }
 
   void Manager::join()
@@ -614,7 +626,7 @@ namespace RTC
         !yes(m_config, "manager.is_master", false) &&
         getComponents().empty())
       {
-        shutdown();
+        doShutdown(true);
       }
   }
 
