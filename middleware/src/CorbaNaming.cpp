@@ -1,3 +1,4 @@
+#include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 
 #include <cstring>

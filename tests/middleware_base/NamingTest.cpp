@@ -1,4 +1,5 @@
 // CorbaNaming against a real omniNames on loopback, and CorbaConsumer holders.
+#include <rtm/RTC.h>
 #include <rtm/CorbaConsumer.h>
 #include <rtm/CorbaNaming.h>
 

@@ -2,6 +2,9 @@
 // under the plug-in's type names in this process's manager.
 #include "runtime/Spawn.h"
 
+#include <rtm/RTC.h>
+#include <rtm/RTObject.h>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -7,7 +7,6 @@
 
 #include <rtm/PortBase.h>
 #include <rtm/DataPortStatus.h>
-#include <rtm/idl/DataPortSkel.h>
 #include <omniORB4/cdrStream.h>
 
 #include <memory>

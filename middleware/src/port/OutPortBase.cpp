@@ -1,6 +1,7 @@
 // OutPort connections. write() marshals once and hands the
 // bytes to every connector; a connector whose peer is lost is disconnected
 // right after the write.
+#include <rtm/RTC.h>
 #include <rtm/OutPortBase.h>
 #include <rtm/PortUtil.h>
 

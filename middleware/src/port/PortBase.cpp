@@ -2,6 +2,7 @@
 // (to the next port of a connector, or to a peer's _non_existent) are never
 // made while m_profileMutex is held: they may come straight back into this
 // port from another ORB thread.
+#include <rtm/RTC.h>
 #include <rtm/PortBase.h>
 #include <rtm/Manager.h>
 #include <rtm/PortUtil.h>

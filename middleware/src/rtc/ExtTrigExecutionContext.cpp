@@ -1,4 +1,5 @@
 // Externally triggered context: tick() wakes the context's own thread.
+#include <rtm/RTC.h>
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
 

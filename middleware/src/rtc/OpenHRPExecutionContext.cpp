@@ -1,4 +1,5 @@
 // Synchronously ticked context ("SynchExtTriggerEC").
+#include <rtm/RTC.h>
 #include <rtm/OpenHRPExecutionContext.h>
 #include <rtm/Manager.h>
 

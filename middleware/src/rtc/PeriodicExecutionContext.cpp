@@ -1,5 +1,6 @@
 // Periodic execution context and the member state machine shared by every
 // built-in context.
+#include <rtm/RTC.h>
 #include <rtm/PeriodicExecutionContext.h>
 #include <rtm/Manager.h>
 #include <rtm/ManagerConfig.h>

@@ -1,4 +1,5 @@
 // RT component servant: lifecycle, contexts, callbacks, SDO and ports.
+#include <rtm/RTC.h>
 #include <rtm/RTObject.h>
 #include <rtm/CorbaPort.h>
 #include <rtm/DataFlowComponentBase.h>
