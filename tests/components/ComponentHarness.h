@@ -3,6 +3,7 @@
 // process, components created from spawn-like strings, ticked through their
 // externally triggered context, their outputs read through real port
 // connections, and the host replaced by a scripted fake.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

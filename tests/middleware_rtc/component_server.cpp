@@ -5,6 +5,7 @@
 // down, else "POA alive"; end of input shuts the manager down.
 #include "Recorder.h"
 
+#include <rtm/RTC.h>
 #include <rtm/Manager.h>
 
 #include <iostream>

@@ -1,5 +1,6 @@
 #include "tests/runtime/ProbeRTC.h"
 
+#include <rtm/RTC.h>
 #include <rtm/Factory.h>
 
 namespace probe {

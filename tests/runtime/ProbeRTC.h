@@ -4,6 +4,7 @@
 //   test.failFinalize=1  onFinalize returns RTC_ERROR (so exit() fails),
 //   test.noContext=1     get_context answers nil and no own context is listed,
 //   test.refuseAttach=1  attach_context raises (so add_component fails).
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
