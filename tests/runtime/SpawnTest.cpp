@@ -3,6 +3,9 @@
 #include "runtime/Spawn.h"
 
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/RTObject.h>
 
 #include <gtest/gtest.h>
