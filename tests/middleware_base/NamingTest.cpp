@@ -111,7 +111,7 @@ TEST_F(CorbaNamingTest, RebindByStringCreatesContextsAndReplaces) {
   hostName.length(1);
   hostName[0].id = CORBA::string_dup("pc.lab");
   hostName[0].kind = CORBA::string_dup("host_cxt");
-  EXPECT_TRUE(naming->nameIsNamingContext(hostName));
+  EXPECT_TRUE(naming->isNamingContext(hostName));
 
   CORBA::Object_var second = newObject();
   naming->rebindByString("pc.lab.host_cxt/Comp0.rtc", second);
@@ -160,6 +160,29 @@ TEST_F(CorbaNamingTest, ListAndNewContexts) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"deeper.b", "leaf.rtc"}));
+}
+
+// Only what a name is bound to counts: a context, bound as a context or as
+// an object, is one; an iterator the server hands out is not.
+TEST_F(CorbaNamingTest, IsNamingContextLooksAtTheBoundObject) {
+  CORBA::Object_var context = newObject();
+  naming->rebindByString("group.cxt/a.rtc", context);
+  naming->rebindByString("group.cxt/b.rtc", context);
+  CORBA::Object_var group = naming->resolve("group.cxt");
+  CosNaming::NamingContext_var groupCxt = CosNaming::NamingContext::_narrow(group);
+  ASSERT_FALSE(CORBA::is_nil(groupCxt));
+  CosNaming::BindingList_var bl;
+  CosNaming::BindingIterator_var bi;
+  naming->list(groupCxt, 1, bl, bi);
+  ASSERT_FALSE(CORBA::is_nil(bi));
+  naming->rebindByString("iterator.obj", bi);
+
+  const std::pair<const char*, bool> cases[] = {
+    {"group.cxt", true}, {"group.cxt/a.rtc", true}, {"iterator.obj", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, naming->isNamingContext(naming->toName(c.first))) << c.first;
+  }
+  bi->destroy();
 }
 
 TEST_F(CorbaNamingTest, ServerGoneMeansNotAlive) {
