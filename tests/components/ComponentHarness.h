@@ -78,6 +78,10 @@ class Driven {
   void deactivate();
   void tick();
   RTC::LifeCycleState state();
+  // Sets one parameter of the "default" configuration set and activates the
+  // set through the component's SDO configuration, as a tool does; false if
+  // the component refuses either step.
+  bool configure(const char* name, const char* value);
 
  private:
   RTC::RTObject_impl* rtc_;

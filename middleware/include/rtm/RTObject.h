@@ -124,7 +124,6 @@ namespace RTC
       return true;
     }
     void updateParameters(const char* config_set);
-    ConfigAdmin& getConfigService() { return m_configsets; }
 
     // Registers a context this component owns; its id (first free owned
     // slot), or -1 if the reference is not an ExecutionContextService.
