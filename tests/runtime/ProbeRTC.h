@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ThrowSpec.h"
+
 namespace probe {
 
 // Registers the probe factory under this type name (implementation_id and type_name).
@@ -31,9 +33,9 @@ int countOf(const std::string& instance, const std::string& callback);
 class ProbeRTC : public RTC::DataFlowComponentBase {
  public:
   explicit ProbeRTC(RTC::Manager* manager);
-  RTC::ExecutionContext_ptr get_context(RTC::UniqueId exec_handle) override;
-  RTC::ExecutionContextList* get_owned_contexts() override;
-  RTC::UniqueId attach_context(RTC::ExecutionContext_ptr exec_context) override;
+  RTC::ExecutionContext_ptr get_context(RTC::UniqueId exec_handle) QUILLON_THROW_SPEC override;
+  RTC::ExecutionContextList* get_owned_contexts() QUILLON_THROW_SPEC override;
+  RTC::UniqueId attach_context(RTC::ExecutionContext_ptr exec_context) QUILLON_THROW_SPEC override;
 
  protected:
   RTC::ReturnCode_t onInitialize() override;
