@@ -21,7 +21,7 @@ namespace RTC
   {
   public:
     virtual ~ExecutionContextBase() {}
-    virtual void tick() {}
+    virtual void tick() throw (CORBA::SystemException) {}
     // Makes rtc the owner of this context; must call rtc->bindContext().
     virtual RTC::ReturnCode_t bindComponent(RTObject_impl* rtc) = 0;
     virtual RTC::ExecutionContextService_ptr getObjRef() = 0;

@@ -36,7 +36,8 @@ namespace RTC
     virtual void deactivateInterfaces();
 
     // Adds the serializer endian key before the common protocol runs.
-    virtual ReturnCode_t connect(ConnectorProfile& connector_profile);
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
 
     // Number of live connections.
     size_t connectorCount() const;

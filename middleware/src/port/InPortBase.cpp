@@ -24,7 +24,7 @@ namespace RTC
       : m_port(&port), m_connectorId(connectorId)
     {}
 
-    OpenRTM::PortStatus put(const OpenRTM::CdrData& data)
+    OpenRTM::PortStatus put(const OpenRTM::CdrData& data) throw (CORBA::SystemException)
     {
       std::lock_guard<std::mutex> guard(m_mutex);
       if (m_port == 0)
@@ -119,6 +119,7 @@ namespace RTC
   }
 
   ReturnCode_t InPortBase::connect(ConnectorProfile& connector_profile)
+    throw (CORBA::SystemException)
   {
     quillon::addDefaultCdrEndian(connector_profile.properties);
     return PortBase::connect(connector_profile);

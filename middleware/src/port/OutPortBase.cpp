@@ -64,6 +64,7 @@ namespace RTC
   }
 
   ReturnCode_t OutPortBase::connect(ConnectorProfile& connector_profile)
+    throw (CORBA::SystemException)
   {
     quillon::addDefaultCdrEndian(connector_profile.properties);
     return PortBase::connect(connector_profile);

@@ -272,7 +272,7 @@ namespace RTC
       : m_buffer(&buffer)
     {}
 
-    OpenRTM::PortStatus get(OpenRTM::CdrData_out data)
+    OpenRTM::PortStatus get(OpenRTM::CdrData_out data) throw (CORBA::SystemException)
     {
       OpenRTM::CdrData_var out(new OpenRTM::CdrData());
       std::lock_guard<std::mutex> guard(m_mutex);

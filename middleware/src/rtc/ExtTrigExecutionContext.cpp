@@ -14,7 +14,7 @@ namespace RTC
     stopWorker();
   }
 
-  void ExtTrigExecutionContext::tick()
+  void ExtTrigExecutionContext::tick() throw (CORBA::SystemException)
   {
     {
       std::lock_guard<std::mutex> guard(m_mutex);

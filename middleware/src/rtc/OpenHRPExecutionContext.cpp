@@ -14,7 +14,7 @@ namespace RTC
     stopWorker();
   }
 
-  void OpenHRPExecutionContext::tick()
+  void OpenHRPExecutionContext::tick() throw (CORBA::SystemException)
   {
     invokeWorker();
   }
