@@ -8,6 +8,7 @@
 #               OFF: it may read less, and helpers besides
 #   WORK_DIR    scratch folder
 cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/Report.cmake)
 include(${FLAGS_FILE})
 
 set(include_flags)
@@ -77,8 +78,4 @@ endforeach()
 if(checked EQUAL 0)
   list(APPEND problems "no header checked: ${TABLE} has no rows")
 endif()
-if(problems)
-  string(REPLACE ";" "\n" problems "${problems}")
-  message(FATAL_ERROR "${problems}")
-endif()
-message(STATUS "${checked} headers bring in only what their rows list")
+report("${problems}" "${checked} headers bring in only what their rows list")

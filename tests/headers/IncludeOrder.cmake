@@ -11,6 +11,7 @@
 #   SKIP        folders to leave out, relative to SOURCE_DIR, separated by ","
 #   TABLE       middleware_headers.txt (tells which headers bring in Manager.h)
 cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/Report.cmake)
 string(REPLACE "," ";" DIRS "${DIRS}")
 string(REPLACE "," ";" SKIP "${SKIP}")
 
@@ -131,8 +132,4 @@ endforeach()
 if(checked EQUAL 0)
   list(APPEND problems "no file with middleware includes found under ${DIRS}")
 endif()
-if(problems)
-  string(REPLACE ";" "\n" problems "${problems}")
-  message(FATAL_ERROR "${problems}")
-endif()
-message(STATUS "${checked} files include <rtm/RTC.h> first and the data types in time")
+report("${problems}" "${checked} files include <rtm/RTC.h> first and the data types in time")

@@ -6,6 +6,7 @@
 #   SOURCE_DIR  the project (for runtime/ThrowSpec.h)
 #   WORK_DIR    scratch folder
 cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/Report.cmake)
 include(${FLAGS_FILE})
 
 set(flags ${OPTIONS} -Wall -Wextra -Werror -fsyntax-only "-I${SOURCE_DIR}")
@@ -68,8 +69,4 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-if(problems)
-  string(REPLACE ";" "\n" problems "${problems}")
-  message(FATAL_ERROR "${problems}")
-endif()
-message(STATUS "${index} overrides need the specification and take it without a warning")
+report("${problems}" "${index} overrides need the specification and take it without a warning")
