@@ -96,6 +96,11 @@ class CorbaNamingTest : public ::testing::Test {
   }
   // A naming context serves as an object to bind: it needs no servant here.
   CORBA::Object_ptr newObject() { return naming->newContext(); }
+  // The context bound as name; nil if it is none.
+  CosNaming::NamingContext_var contextAt(const char* name) {
+    CORBA::Object_var obj = naming->resolve(name);
+    return CosNaming::NamingContext::_narrow(obj);
+  }
 };
 
 TEST_F(CorbaNamingTest, RebindByStringCreatesContextsAndReplaces) {
@@ -147,8 +152,7 @@ TEST_F(CorbaNamingTest, ListAndNewContexts) {
   ASSERT_FALSE(CORBA::is_nil(made));
   CORBA::Object_var obj = newObject();
   naming->rebindByString("deep.a/leaf.rtc", obj);
-  CORBA::Object_var deep = naming->resolve("deep.a");
-  CosNaming::NamingContext_var deepCxt = CosNaming::NamingContext::_narrow(deep);
+  CosNaming::NamingContext_var deepCxt = contextAt("deep.a");
   ASSERT_FALSE(CORBA::is_nil(deepCxt));
   CosNaming::BindingList_var bl;
   CosNaming::BindingIterator_var bi;
@@ -168,8 +172,7 @@ TEST_F(CorbaNamingTest, IsNamingContextLooksAtTheBoundObject) {
   CORBA::Object_var context = newObject();
   naming->rebindByString("group.cxt/a.rtc", context);
   naming->rebindByString("group.cxt/b.rtc", context);
-  CORBA::Object_var group = naming->resolve("group.cxt");
-  CosNaming::NamingContext_var groupCxt = CosNaming::NamingContext::_narrow(group);
+  CosNaming::NamingContext_var groupCxt = contextAt("group.cxt");
   ASSERT_FALSE(CORBA::is_nil(groupCxt));
   CosNaming::BindingList_var bl;
   CosNaming::BindingIterator_var bi;
