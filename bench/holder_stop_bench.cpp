@@ -9,6 +9,7 @@
 // usage: holder_stop_bench [entries (default 10)] [--raw]
 //   --raw  also times one plain deactivate_component without the holder,
 //          for comparison (about 10 s).
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

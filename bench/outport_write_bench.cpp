@@ -5,6 +5,7 @@
 // warm-up that sizes the ports' buffers.
 // The data types first: the ports' templates find their Any and CDR
 // operators at definition.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/Manager.h>

@@ -10,6 +10,7 @@
 // no host function and writes no sample, and an activation that would read
 // the host (a vision sensor's resolution) reads nothing. All component types
 // follow this rule.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

@@ -3,6 +3,7 @@
 // on the port "pointCloud", one point per pixel, once per execution.
 #include "components/ComponentFrame.h"
 
+#include <rtm/RTC.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OutPort.h>
 

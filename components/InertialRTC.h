@@ -2,6 +2,7 @@
 // The accelerometer and the gyro component: one implementation reading one
 // three-float message per execution from the sensor model's tube, told apart
 // by a kind that gives the data type, the port name and the texts.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/Manager.h>

@@ -1,5 +1,6 @@
 #pragma once
 // Publishes the world pose of one scene object on "pose", once per execution.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/Manager.h>

@@ -3,6 +3,7 @@
 // RTC::RangeData on the port "range".
 #include "components/ComponentFrame.h"
 
+#include <rtm/RTC.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OutPort.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Drives the joints of one robot model from three input ports and publishes
 // their positions, estimated velocities and forces on three output ports.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/Manager.h>

@@ -1,5 +1,6 @@
 #include "runtime/ManagerRunner.h"
 
+#include <rtm/RTC.h>
 #include <rtm/OpenHRPExecutionContext.h>
 
 #include <atomic>

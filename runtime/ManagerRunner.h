@@ -2,6 +2,7 @@
 // Runs the component manager on a thread of its own, so that the host
 // thread never blocks on it: initialise, register the component and context
 // factories, create DEDIRED, serve, and finally shut down.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

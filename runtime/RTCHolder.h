@@ -3,10 +3,10 @@
 // spawned components, driven through their own context number 0, and
 // synchronised outside components, driven through a context made for them.
 // Only the host thread uses it.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 
 #include <rtm/ExecutionContextBase.h>
-#include <rtm/RTC.h>
 
 #include <string>
 #include <vector>

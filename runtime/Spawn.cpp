@@ -1,10 +1,12 @@
 #include "runtime/Spawn.h"
 
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 
 #include <rtm/Manager.h>
+#include <rtm/RTObject.h>
 
 #include "plugin/HostApi.h"
 #include "plugin/Output.h"

@@ -1,5 +1,6 @@
 #include "runtime/SyncRTC.h"
 
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 

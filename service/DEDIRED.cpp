@@ -1,5 +1,6 @@
 #include "service/DEDIRED.h"
 
+#include <rtm/RTC.h>
 #include <rtm/Factory.h>
 
 namespace {

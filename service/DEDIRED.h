@@ -1,6 +1,7 @@
 #pragma once
 // The component through which programs outside the simulator reach the
 // simulator service: one service port, no data ports, no periodic work.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 

@@ -2,6 +2,7 @@
 // ArmController: reads a robot's joint positions and sends it targets that
 // follow a slow sine per joint, in the component's own time (executions over
 // the rate of the context that executes it).
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/InPort.h>

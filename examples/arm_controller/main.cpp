@@ -3,6 +3,9 @@
 // own periodic context, and, given --robot, connects itself to that RobotRTC.
 // Synchronised with the simulation (quillon sync ...), it is executed in
 // simulated time at its own context's rate.
+#include <rtm/RTC.h>
+// The data types ArmController.h uses come before Manager.h.
+#include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/CorbaNaming.h>
 #include <rtm/Manager.h>
 #include <rtm/NVUtil.h>

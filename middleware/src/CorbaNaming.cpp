@@ -1,3 +1,4 @@
+#include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 
 #include <cstring>
@@ -329,23 +330,11 @@ namespace RTC
     return m_rootContext;
   }
 
-  bool CorbaNaming::objIsNamingContext(CORBA::Object_ptr obj)
+  bool CorbaNaming::isNamingContext(const CosNaming::Name& name)
   {
+    CORBA::Object_var obj = resolve(name);
     CosNaming::NamingContext_var nc = CosNaming::NamingContext::_narrow(obj);
     return !CORBA::is_nil(nc);
-  }
-
-  bool CorbaNaming::nameIsNamingContext(const CosNaming::Name& name)
-  {
-    try
-      {
-        CORBA::Object_var obj = resolve(name);
-        return objIsNamingContext(obj);
-      }
-    catch (...)
-      {
-        return false;
-      }
   }
 
   CosNaming::Name CorbaNaming::subName(const CosNaming::Name& name, CORBA::Long begin,

@@ -1,3 +1,4 @@
+#include <rtm/RTC.h>
 #include <rtm/NVUtil.h>
 
 #include <coil/stringutil.h>

@@ -221,6 +221,18 @@ void Driven::tick() { context_->tick(); }
 
 RTC::LifeCycleState Driven::state() { return context_->get_component_state(rtc_->getObjRef()); }
 
+bool Driven::configure(const char* name, const char* value) {
+  SDOPackage::Configuration_var configuration = rtc_->get_configuration();
+  SDOPackage::ConfigurationSet values;
+  values.id = CORBA::string_dup("default");
+  values.description = CORBA::string_dup("");
+  values.configuration_data.length(1);
+  values.configuration_data[0].name = CORBA::string_dup(name);
+  values.configuration_data[0].value <<= value;
+  return configuration->set_configuration_set_values(values) &&
+         configuration->activate_configuration_set("default");
+}
+
 CapturedOutput::CapturedOutput() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
 
 // What was captured is passed on, so that captures nest.

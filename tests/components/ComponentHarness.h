@@ -3,6 +3,7 @@
 // process, components created from spawn-like strings, ticked through their
 // externally triggered context, their outputs read through real port
 // connections, and the host replaced by a scripted fake.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -77,6 +78,10 @@ class Driven {
   void deactivate();
   void tick();
   RTC::LifeCycleState state();
+  // Sets one parameter of the "default" configuration set and activates the
+  // set through the component's SDO configuration, as a tool does; false if
+  // the component refuses either step.
+  bool configure(const char* name, const char* value);
 
  private:
   RTC::RTObject_impl* rtc_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 
 #include "tests/components/ComponentHarness.h"

@@ -215,11 +215,7 @@ TEST_F(DepthComponent, ChangedResolutionSkipsTheCloudUntilTheNextActivation) {
 TEST_F(DepthComponent, ANewAngularResolutionTakesEffectWithoutReactivation) {
   host().sensors[8] = sensor(1, 3);
   activate();
-  coil::Properties values("default");
-  values.setProperty("angularResolution", "0.25");
-  RTC::ConfigAdmin& config = component.rtc()->getConfigService();
-  ASSERT_TRUE(config.setConfigurationSetValues(values));
-  ASSERT_TRUE(config.activateConfigurationSet("default"));
+  ASSERT_TRUE(component.configure("angularResolution", "0.25"));
   // The middleware updates the bound variable after an execution; the next
   // one uses it.
   component.tick();

@@ -83,11 +83,7 @@ TEST_F(ObjectComponent, ANewObjectNameChangesOnlyTheNextActivatingLine) {
   host().positions[8] = {9.0f, 9.0f, 9.0f};
   host().orientations[8] = {0.0f, 0.0f, 0.0f};
   activate();
-  coil::Properties values("default");
-  values.setProperty("objectName", "other");
-  RTC::ConfigAdmin& config = component.rtc()->getConfigService();
-  ASSERT_TRUE(config.setConfigurationSetValues(values));
-  ASSERT_TRUE(config.activateConfigurationSet("default"));
+  ASSERT_TRUE(component.configure("objectName", "other"));
   ctest::CapturedOutput output;
   // The middleware applies the change after this execution.
   component.tick();

@@ -1,4 +1,5 @@
 // coil: property trees, string conversions and helpers, tasks, time values.
+#include <rtm/RTC.h>
 #include <coil/Properties.h>
 #include <coil/Task.h>
 #include <coil/Time.h>

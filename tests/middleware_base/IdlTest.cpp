@@ -1,10 +1,10 @@
 // The generated interfaces and data types: repository ids, member orders and
 // the CDR layout peers see.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/idl/DataPortSkel.h>
-#include <rtm/RTC.h>
 #include <rtm/NVUtil.h>
 
 #include <omniORB4/CORBA.h>

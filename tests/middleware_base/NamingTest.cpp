@@ -1,4 +1,5 @@
 // CorbaNaming against a real omniNames on loopback, and CorbaConsumer holders.
+#include <rtm/RTC.h>
 #include <rtm/CorbaConsumer.h>
 #include <rtm/CorbaNaming.h>
 
@@ -95,6 +96,11 @@ class CorbaNamingTest : public ::testing::Test {
   }
   // A naming context serves as an object to bind: it needs no servant here.
   CORBA::Object_ptr newObject() { return naming->newContext(); }
+  // The context bound as name; nil if it is none.
+  CosNaming::NamingContext_var contextAt(const char* name) {
+    CORBA::Object_var obj = naming->resolve(name);
+    return CosNaming::NamingContext::_narrow(obj);
+  }
 };
 
 TEST_F(CorbaNamingTest, RebindByStringCreatesContextsAndReplaces) {
@@ -110,7 +116,7 @@ TEST_F(CorbaNamingTest, RebindByStringCreatesContextsAndReplaces) {
   hostName.length(1);
   hostName[0].id = CORBA::string_dup("pc.lab");
   hostName[0].kind = CORBA::string_dup("host_cxt");
-  EXPECT_TRUE(naming->nameIsNamingContext(hostName));
+  EXPECT_TRUE(naming->isNamingContext(hostName));
 
   CORBA::Object_var second = newObject();
   naming->rebindByString("pc.lab.host_cxt/Comp0.rtc", second);
@@ -167,8 +173,7 @@ TEST_F(CorbaNamingTest, ListAndNewContexts) {
   }
   CORBA::Object_var obj = newObject();
   naming->rebindByString("deep.a/leaf.rtc", obj);
-  CORBA::Object_var deep = naming->resolve("deep.a");
-  CosNaming::NamingContext_var deepCxt = CosNaming::NamingContext::_narrow(deep);
+  CosNaming::NamingContext_var deepCxt = contextAt("deep.a");
   ASSERT_FALSE(CORBA::is_nil(deepCxt));
   CosNaming::BindingList_var bl;
   CosNaming::BindingIterator_var bi;
@@ -180,6 +185,28 @@ TEST_F(CorbaNamingTest, ListAndNewContexts) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"deeper.b", "leaf.rtc"}));
+}
+
+// Only what a name is bound to counts: a context, bound as a context or as
+// an object, is one; an iterator the server hands out is not.
+TEST_F(CorbaNamingTest, IsNamingContextLooksAtTheBoundObject) {
+  CORBA::Object_var context = newObject();
+  naming->rebindByString("group.cxt/a.rtc", context);
+  naming->rebindByString("group.cxt/b.rtc", context);
+  CosNaming::NamingContext_var groupCxt = contextAt("group.cxt");
+  ASSERT_FALSE(CORBA::is_nil(groupCxt));
+  CosNaming::BindingList_var bl;
+  CosNaming::BindingIterator_var bi;
+  naming->list(groupCxt, 1, bl, bi);
+  ASSERT_FALSE(CORBA::is_nil(bi));
+  naming->rebindByString("iterator.obj", bi);
+
+  const std::pair<const char*, bool> cases[] = {
+    {"group.cxt", true}, {"group.cxt/a.rtc", true}, {"iterator.obj", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, naming->isNamingContext(naming->toName(c.first))) << c.first;
+  }
+  bi->destroy();
 }
 
 TEST_F(CorbaNamingTest, ServerGoneMeansNotAlive) {

@@ -1,5 +1,6 @@
 // The InPortCdr::put payload: plain little-endian CDR of the whole struct,
 // aligned from its first byte, as a real OutPort sends it.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

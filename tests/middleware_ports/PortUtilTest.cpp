@@ -1,4 +1,5 @@
 // Property merging and identifiers of the connection protocol.
+#include <rtm/RTC.h>
 #include <rtm/PortUtil.h>
 
 #include <gtest/gtest.h>

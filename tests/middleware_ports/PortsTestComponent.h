@@ -1,6 +1,7 @@
 #pragma once
 // A component with one port of every kind, used in one process and as the
 // far end of the two-process tests.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/Manager.h>

@@ -1,5 +1,6 @@
 // The ring buffer behind every data connection: length, full and empty
 // policies, read-back of the last sample.
+#include <rtm/RTC.h>
 #include <rtm/RingBuffer.h>
 #include <rtm/PortUtil.h>
 

@@ -1,6 +1,7 @@
 // A component that records its callbacks, for the conformance tests.
 #pragma once
 
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/Manager.h>

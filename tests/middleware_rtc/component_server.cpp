@@ -7,6 +7,7 @@
 // input shuts the manager down unless it is down already.
 #include "Recorder.h"
 
+#include <rtm/RTC.h>
 #include <rtm/Manager.h>
 
 #include <chrono>

@@ -3,6 +3,7 @@
 // deletion that follows, configuration timing and the SDO answers.
 #include "Recorder.h"
 
+#include <rtm/RTC.h>
 #include <rtm/InPort.h>
 #include <rtm/Manager.h>
 #include <rtm/OpenHRPExecutionContext.h>

@@ -1,5 +1,6 @@
 // Manager pieces without an ORB: argument parsing, configuration sources,
 // ORB arguments, naming formats, the deactivation poll and configuration sets.
+#include <rtm/RTC.h>
 #include <rtm/ConfigAdmin.h>
 #include <rtm/ManagerConfig.h>
 

@@ -3,6 +3,7 @@
 // that becomes reachable only after the manager started.
 #include "Recorder.h"
 
+#include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 #include <rtm/Manager.h>
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/OpenHRPExecutionContext.h>
 
 #include <functional>

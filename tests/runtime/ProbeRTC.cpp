@@ -1,5 +1,6 @@
 #include "tests/runtime/ProbeRTC.h"
 
+#include <rtm/RTC.h>
 #include <rtm/Factory.h>
 
 #include "plugin/Output.h"
@@ -62,17 +63,17 @@ int countOf(const std::string& instance, const std::string& callback) {
 
 ProbeRTC::ProbeRTC(RTC::Manager* manager) : RTC::DataFlowComponentBase(manager) {}
 
-RTC::ExecutionContext_ptr ProbeRTC::get_context(RTC::UniqueId exec_handle) {
+RTC::ExecutionContext_ptr ProbeRTC::get_context(RTC::UniqueId exec_handle) QUILLON_THROW_SPEC {
   if (flag("test.noContext")) return RTC::ExecutionContext::_nil();
   return RTC::DataFlowComponentBase::get_context(exec_handle);
 }
 
-RTC::ExecutionContextList* ProbeRTC::get_owned_contexts() {
+RTC::ExecutionContextList* ProbeRTC::get_owned_contexts() QUILLON_THROW_SPEC {
   if (flag("test.noContext")) return new RTC::ExecutionContextList;
   return RTC::DataFlowComponentBase::get_owned_contexts();
 }
 
-RTC::UniqueId ProbeRTC::attach_context(RTC::ExecutionContext_ptr exec_context) {
+RTC::UniqueId ProbeRTC::attach_context(RTC::ExecutionContext_ptr exec_context) QUILLON_THROW_SPEC {
   if (flag("test.refuseAttach")) throw CORBA::BAD_OPERATION();
   return RTC::DataFlowComponentBase::attach_context(exec_context);
 }

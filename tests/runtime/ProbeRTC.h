@@ -5,6 +5,7 @@
 //   test.noContext=1     get_context answers nil and no own context is listed,
 //   test.refuseAttach=1  attach_context raises (so add_component fails),
 //   test.print=1         each logged callback is also printed as a line.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "runtime/ThrowSpec.h"
 
 namespace probe {
 
@@ -36,9 +39,9 @@ int countOf(const std::string& instance, const std::string& callback);
 class ProbeRTC : public RTC::DataFlowComponentBase {
  public:
   explicit ProbeRTC(RTC::Manager* manager);
-  RTC::ExecutionContext_ptr get_context(RTC::UniqueId exec_handle) override;
-  RTC::ExecutionContextList* get_owned_contexts() override;
-  RTC::UniqueId attach_context(RTC::ExecutionContext_ptr exec_context) override;
+  RTC::ExecutionContext_ptr get_context(RTC::UniqueId exec_handle) QUILLON_THROW_SPEC override;
+  RTC::ExecutionContextList* get_owned_contexts() QUILLON_THROW_SPEC override;
+  RTC::UniqueId attach_context(RTC::ExecutionContext_ptr exec_context) QUILLON_THROW_SPEC override;
 
  protected:
   RTC::ReturnCode_t onInitialize() override;

@@ -3,6 +3,9 @@
 // and spawns wait for the manager to run.
 #include "runtime/ManagerRunner.h"
 
+#include <rtm/RTC.h>
+#include <rtm/RTObject.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -2,6 +2,12 @@
 // under the plug-in's type names in this process's manager.
 #include "runtime/Spawn.h"
 
+#include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/RTObject.h>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 
 #include <functional>

@@ -3,6 +3,7 @@
 // naming off, kept alive without components, probe types registered under
 // "ProbeRTC" and under the names of the plug-in's component types. Spawns
 // see it as the running manager.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

@@ -1,5 +1,6 @@
 #pragma once
 // One-line descriptions of the standard data types, for printing samples.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

@@ -1,5 +1,6 @@
 // quillon-watch: connects to output ports of running components (found through
 // a naming service) and prints one line per sample received.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>

@@ -5,7 +5,6 @@
 #ifndef RTC_CDRBUFFER_H
 #define RTC_CDRBUFFER_H
 
-#include <rtm/RingBuffer.h>
 #include <omniORB4/CORBA.h>
 #include <omniORB4/cdrStream.h>
 
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace RTC
+namespace quillon
 {
   // One received payload as stored in an InPort's buffer.
   struct CdrSample
@@ -22,23 +21,6 @@ namespace RTC
     std::vector<CORBA::Octet> data;
     bool littleEndian;
   };
-  typedef RingBuffer<CdrSample> CdrRingBuffer;
-}
-
-namespace quillon
-{
-  // Copies a payload into the next slot of buffer, reusing the slot's
-  // storage.
-  inline RTC::BufferStatus::Enum writeCdrSample(RTC::CdrRingBuffer& buffer,
-                                                const CORBA::Octet* data, size_t size,
-                                                bool littleEndian)
-  {
-    return buffer.writeWith([&](RTC::CdrSample& slot)
-      {
-        slot.data.assign(data, data + size);
-        slot.littleEndian = littleEndian;
-      });
-  }
 
   // Marshals value into stream from its start, in the given byte order.
   template <class DataType>

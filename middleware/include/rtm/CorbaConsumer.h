@@ -1,9 +1,8 @@
 // Holder of the object reference a service port's consumer calls through;
-// filled in when a connection supplies the provider.
+// filled in when a connection supplies the provider. Includes nothing:
+// <rtm/RTC.h> comes before it.
 #ifndef RTC_CORBACONSUMER_H
 #define RTC_CORBACONSUMER_H
-
-#include <rtm/RTC.h>
 
 namespace RTC
 {

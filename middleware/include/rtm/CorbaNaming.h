@@ -91,8 +91,9 @@ namespace RTC
     const char* getNameServer();
     // Not duplicated.
     CosNaming::NamingContext_ptr getRootContext();
-    bool objIsNamingContext(CORBA::Object_ptr obj);
-    bool nameIsNamingContext(const CosNaming::Name& name);
+    // Whether name is bound to a naming context; the exceptions of
+    // resolve() pass through (NotFound for an unbound name).
+    bool isNamingContext(const CosNaming::Name& name);
     // Components begin..end (end < 0: up to the last).
     CosNaming::Name subName(const CosNaming::Name& name, CORBA::Long begin,
                             CORBA::Long end = -1);

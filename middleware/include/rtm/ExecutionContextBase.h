@@ -2,11 +2,14 @@
 // Base of every execution context: a servant of
 // OpenRTM::ExtTrigExecutionContextService, so any context can be narrowed to
 // the externally triggered interface (tick() does nothing unless a context
-// overrides it).
+// overrides it). It does not include <rtm/RTC.h>: included before it, the
+// servant base below is omniORB's RefCountServantBase, not the ServantBase
+// every other translation unit sees.
 #ifndef RTC_EXECUTIONCONTEXTBASE_H
 #define RTC_EXECUTIONCONTEXTBASE_H
 
-#include <rtm/RTC.h>
+#include <rtm/idl/RTCSkel.h>
+#include <rtm/idl/OpenRTMSkel.h>
 
 namespace RTC
 {
@@ -18,7 +21,7 @@ namespace RTC
   {
   public:
     virtual ~ExecutionContextBase() {}
-    virtual void tick() {}
+    virtual void tick() throw (CORBA::SystemException) {}
     // Makes rtc the owner of this context; must call rtc->bindContext().
     virtual RTC::ReturnCode_t bindComponent(RTObject_impl* rtc) = 0;
     virtual RTC::ExecutionContextService_ptr getObjRef() = 0;

@@ -13,7 +13,7 @@ namespace RTC
   public:
     ExtTrigExecutionContext();
     virtual ~ExtTrigExecutionContext();
-    virtual void tick();
+    virtual void tick() throw (CORBA::SystemException);
     virtual int svc();
   };
 }

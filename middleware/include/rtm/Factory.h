@@ -4,8 +4,6 @@
 #ifndef RTC_FACTORY_H
 #define RTC_FACTORY_H
 
-#include <rtm/RTC.h>
-#include <rtm/RTObject.h>
 #include <coil/Properties.h>
 
 #include <mutex>
@@ -14,6 +12,7 @@
 namespace RTC
 {
   class Manager;
+  class RTObject_impl;
 
   typedef RTObject_impl* (*RtcNewFunc)(Manager* manager);
   typedef void (*RtcDeleteFunc)(RTObject_impl* rtc);

@@ -80,7 +80,7 @@ namespace RTC
   private:
     std::string m_name;
     DataType& m_value;
-    CdrSample m_sample;
+    ::quillon::CdrSample m_sample;
     OnRead<DataType>* m_onRead;
     OnReadConvert<DataType>* m_onReadConvert;
   };

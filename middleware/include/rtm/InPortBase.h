@@ -7,17 +7,20 @@
 
 #include <rtm/PortBase.h>
 #include <rtm/DataPortStatus.h>
-#include <rtm/RingBuffer.h>
+#include <rtm/BufferStatus.h>
 #include <rtm/CdrBuffer.h>
-#include <rtm/idl/DataPortSkel.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace quillon
+{
+  class CdrRingBuffer;
+}
+
 namespace RTC
 {
-  class InPortCorbaCdrProvider;
-
   class InPortBase : public PortBase
   {
   public:
@@ -33,13 +36,14 @@ namespace RTC
     virtual void deactivateInterfaces();
 
     // Adds the serializer endian key before the common protocol runs.
-    virtual ReturnCode_t connect(ConnectorProfile& connector_profile);
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
 
     // Number of live connections.
     size_t connectorCount() const;
 
     // Called by the InPortCdr servants.
-    DataPortStatus::Enum putCdr(const OpenRTM::CdrData& data,
+    DataPortStatus::Enum putCdr(const CORBA::Octet* data, CORBA::ULong size,
                                 const std::string& connectorId);
 
   protected:
@@ -52,20 +56,13 @@ namespace RTC
     size_t readableSamples() const;
     // Takes the next sample (or the read-back one) from the shared buffer,
     // or fetches one from the peer when the first connection pulls.
-    BufferStatus::Enum readSample(CdrSample& sample);
+    BufferStatus::Enum readSample(::quillon::CdrSample& sample);
 
     coil::Properties m_properties;
-    CdrRingBuffer m_buffer;
+    std::unique_ptr< ::quillon::CdrRingBuffer> m_buffer;
 
   private:
-    struct Connection
-    {
-      std::string id;
-      InPortCorbaCdrProvider* servant;     // push; one reference held by the port
-      PortableServer::ObjectId_var oid;
-      OpenRTM::OutPortCdr_var source;      // pull: the peer read from
-      bool littleEndian;
-    };
+    struct Connection;
     Connection* findConnection(const std::string& id);
     void addConnection(Connection* connection);
     ReturnCode_t subscribePull(const ConnectorProfile& connector_profile, bool littleEndian);

@@ -7,7 +7,6 @@
 #include <rtm/RTC.h>
 #include <rtm/Factory.h>
 #include <rtm/ECFactory.h>
-#include <rtm/RTObject.h>
 #include <coil/Properties.h>
 
 #include <atomic>

@@ -13,7 +13,7 @@ namespace RTC
   public:
     OpenHRPExecutionContext();
     virtual ~OpenHRPExecutionContext();
-    virtual void tick();
+    virtual void tick() throw (CORBA::SystemException);
     // Returns at once: nothing runs unless tick() is called.
     virtual int svc();
   };

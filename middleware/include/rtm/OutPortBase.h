@@ -7,7 +7,6 @@
 
 #include <rtm/PortBase.h>
 #include <rtm/DataPortStatus.h>
-#include <rtm/idl/DataPortSkel.h>
 #include <omniORB4/cdrStream.h>
 
 #include <memory>
@@ -36,7 +35,8 @@ namespace RTC
     virtual void deactivateInterfaces();
 
     // Adds the serializer endian key before the common protocol runs.
-    virtual ReturnCode_t connect(ConnectorProfile& connector_profile);
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
 
     size_t connectorCount() const;
     // Per-connector results of the last write, in connector order.

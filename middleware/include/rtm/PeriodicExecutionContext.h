@@ -35,20 +35,25 @@ namespace RTC
     virtual int svc();
     virtual int close(unsigned long flags);
 
-    virtual CORBA::Boolean is_running();
-    virtual ReturnCode_t start();
-    virtual ReturnCode_t stop();
-    virtual CORBA::Double get_rate();
-    virtual ReturnCode_t set_rate(CORBA::Double rate);
-    virtual ReturnCode_t activate_component(LightweightRTObject_ptr comp);
-    virtual ReturnCode_t deactivate_component(LightweightRTObject_ptr comp);
-    virtual ReturnCode_t reset_component(LightweightRTObject_ptr comp);
-    virtual LifeCycleState get_component_state(LightweightRTObject_ptr comp);
-    virtual ExecutionKind get_kind();
-    virtual ReturnCode_t add_component(LightweightRTObject_ptr comp);
+    virtual CORBA::Boolean is_running() throw (CORBA::SystemException);
+    virtual ReturnCode_t start() throw (CORBA::SystemException);
+    virtual ReturnCode_t stop() throw (CORBA::SystemException);
+    virtual CORBA::Double get_rate() throw (CORBA::SystemException);
+    virtual ReturnCode_t set_rate(CORBA::Double rate) throw (CORBA::SystemException);
+    virtual ReturnCode_t activate_component(LightweightRTObject_ptr comp)
+      throw (CORBA::SystemException);
+    virtual ReturnCode_t deactivate_component(LightweightRTObject_ptr comp)
+      throw (CORBA::SystemException);
+    virtual ReturnCode_t reset_component(LightweightRTObject_ptr comp)
+      throw (CORBA::SystemException);
+    virtual LifeCycleState get_component_state(LightweightRTObject_ptr comp)
+      throw (CORBA::SystemException);
+    virtual ExecutionKind get_kind() throw (CORBA::SystemException);
+    virtual ReturnCode_t add_component(LightweightRTObject_ptr comp) throw (CORBA::SystemException);
     virtual RTC::ReturnCode_t bindComponent(RTObject_impl* rtc);
-    virtual ReturnCode_t remove_component(LightweightRTObject_ptr comp);
-    virtual ExecutionContextProfile* get_profile();
+    virtual ReturnCode_t remove_component(LightweightRTObject_ptr comp)
+      throw (CORBA::SystemException);
+    virtual ExecutionContextProfile* get_profile() throw (CORBA::SystemException);
 
   protected:
     // One pass of every member's state machine, owner first, in the caller's

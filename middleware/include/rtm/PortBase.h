@@ -24,16 +24,18 @@ namespace RTC
     PortBase(const char* name = "");
     virtual ~PortBase();
 
-    // The PortService operations. No dynamic exception specifications: they
-    // are deprecated since C++11, and overriders may still add one.
-    virtual PortProfile* get_port_profile();
-    virtual ConnectorProfileList* get_connector_profiles();
-    virtual ConnectorProfile* get_connector_profile(const char* connector_id);
-    virtual ReturnCode_t connect(ConnectorProfile& connector_profile);
-    virtual ReturnCode_t notify_connect(ConnectorProfile& connector_profile);
-    virtual ReturnCode_t disconnect(const char* connector_id);
-    virtual ReturnCode_t notify_disconnect(const char* connector_id);
-    virtual ReturnCode_t disconnect_all();
+    // The PortService operations.
+    virtual PortProfile* get_port_profile() throw (CORBA::SystemException);
+    virtual ConnectorProfileList* get_connector_profiles() throw (CORBA::SystemException);
+    virtual ConnectorProfile* get_connector_profile(const char* connector_id)
+      throw (CORBA::SystemException);
+    virtual ReturnCode_t connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
+    virtual ReturnCode_t notify_connect(ConnectorProfile& connector_profile)
+      throw (CORBA::SystemException);
+    virtual ReturnCode_t disconnect(const char* connector_id) throw (CORBA::SystemException);
+    virtual ReturnCode_t notify_disconnect(const char* connector_id) throw (CORBA::SystemException);
+    virtual ReturnCode_t disconnect_all() throw (CORBA::SystemException);
 
     // Local (non-CORBA) accessors. getProfile() is the stored profile; the
     // copies of get_port_profile()/getPortProfile() also carry what a

@@ -6,7 +6,7 @@
 
 #include <rtm/RTC.h>
 #include <rtm/DataPortStatus.h>
-#include <rtm/RingBuffer.h>
+#include <rtm/BufferStatus.h>
 #include <coil/Properties.h>
 
 #include <string>

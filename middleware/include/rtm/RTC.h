@@ -8,8 +8,6 @@
 #endif
 
 #include <omniORB4/CORBA.h>
-#include <rtm/idl/SDOPackageSkel.h>
-#include <rtm/idl/RTCSkel.h>
 #include <rtm/idl/OpenRTMSkel.h>
 #include <coil/Properties.h>
 

@@ -58,34 +58,37 @@ namespace RTC
 
   public:
     // RTC::LightweightRTObject
-    virtual ReturnCode_t initialize();
-    virtual ReturnCode_t finalize();
-    virtual ReturnCode_t exit();
-    virtual CORBA::Boolean is_alive(ExecutionContext_ptr exec_context);
-    virtual ExecutionContext_ptr get_context(UniqueId exec_handle);
-    virtual ExecutionContextList* get_owned_contexts();
-    virtual ExecutionContextList* get_participating_contexts();
-    virtual ExecutionContextHandle_t get_context_handle(ExecutionContext_ptr cxt);
-    virtual UniqueId attach_context(ExecutionContext_ptr exec_context);
-    virtual ReturnCode_t detach_context(UniqueId exec_handle);
+    virtual ReturnCode_t initialize() throw (CORBA::SystemException);
+    virtual ReturnCode_t finalize() throw (CORBA::SystemException);
+    virtual ReturnCode_t exit() throw (CORBA::SystemException);
+    virtual CORBA::Boolean is_alive(ExecutionContext_ptr exec_context)
+      throw (CORBA::SystemException);
+    virtual ExecutionContext_ptr get_context(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ExecutionContextList* get_owned_contexts() throw (CORBA::SystemException);
+    virtual ExecutionContextList* get_participating_contexts() throw (CORBA::SystemException);
+    virtual ExecutionContextHandle_t get_context_handle(ExecutionContext_ptr cxt)
+      throw (CORBA::SystemException);
+    virtual UniqueId attach_context(ExecutionContext_ptr exec_context)
+      throw (CORBA::SystemException);
+    virtual ReturnCode_t detach_context(UniqueId exec_handle) throw (CORBA::SystemException);
 
     // RTC::RTObject
-    virtual ComponentProfile* get_component_profile();
-    virtual PortServiceList* get_ports();
+    virtual ComponentProfile* get_component_profile() throw (CORBA::SystemException);
+    virtual PortServiceList* get_ports() throw (CORBA::SystemException);
 
     // RTC::ComponentAction / DataFlowComponentAction wrappers
-    virtual ReturnCode_t on_initialize();
-    virtual ReturnCode_t on_finalize();
-    virtual ReturnCode_t on_startup(UniqueId exec_handle);
-    virtual ReturnCode_t on_shutdown(UniqueId exec_handle);
-    virtual ReturnCode_t on_activated(UniqueId exec_handle);
-    virtual ReturnCode_t on_deactivated(UniqueId exec_handle);
-    virtual ReturnCode_t on_aborting(UniqueId exec_handle);
-    virtual ReturnCode_t on_error(UniqueId exec_handle);
-    virtual ReturnCode_t on_reset(UniqueId exec_handle);
-    virtual ReturnCode_t on_execute(UniqueId exec_handle);
-    virtual ReturnCode_t on_state_update(UniqueId exec_handle);
-    virtual ReturnCode_t on_rate_changed(UniqueId exec_handle);
+    virtual ReturnCode_t on_initialize() throw (CORBA::SystemException);
+    virtual ReturnCode_t on_finalize() throw (CORBA::SystemException);
+    virtual ReturnCode_t on_startup(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_shutdown(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_activated(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_deactivated(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_aborting(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_error(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_reset(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_execute(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_state_update(UniqueId exec_handle) throw (CORBA::SystemException);
+    virtual ReturnCode_t on_rate_changed(UniqueId exec_handle) throw (CORBA::SystemException);
 
     // SDOPackage::SDOSystemElement / SDO
     virtual SDOPackage::OrganizationList* get_owned_organizations();
@@ -124,7 +127,6 @@ namespace RTC
       return true;
     }
     void updateParameters(const char* config_set);
-    ConfigAdmin& getConfigService() { return m_configsets; }
 
     // Registers a context this component owns; its id (first free owned
     // slot), or -1 if the reference is not an ExecutionContextService.

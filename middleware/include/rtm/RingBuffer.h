@@ -5,6 +5,7 @@
 #ifndef RTC_RINGBUFFER_H
 #define RTC_RINGBUFFER_H
 
+#include <rtm/BufferStatus.h>
 #include <coil/Properties.h>
 
 #include <chrono>
@@ -15,20 +16,6 @@
 
 namespace RTC
 {
-  struct BufferStatus
-  {
-    enum Enum
-      {
-        BUFFER_OK = 0,
-        BUFFER_ERROR,
-        BUFFER_FULL,
-        BUFFER_EMPTY,
-        NOT_SUPPORTED,
-        TIMEOUT,
-        PRECONDITION_NOT_MET
-      };
-  };
-
   struct RingBufferConfig
   {
     enum FullPolicy { FULL_OVERWRITE, FULL_DO_NOTHING, FULL_BLOCK };

@@ -2,6 +2,7 @@
 // registration, so the IOR published to peers stays valid across the
 // owner's activations; the servant itself is in the POA only while the
 // owner is active.
+#include <rtm/RTC.h>
 #include <rtm/CorbaPort.h>
 #include <rtm/Manager.h>
 #include <rtm/PortUtil.h>

@@ -1,9 +1,12 @@
 // Push connections: one InPortCdr servant per connection, all writing into
 // the port's single ring buffer. Pull connections: read() fetches from the
 // peer's OutPortCdr.
+#include <rtm/RTC.h>
 #include <rtm/InPortBase.h>
 #include <rtm/PortUtil.h>
+#include <rtm/idl/DataPortSkel.h>
 
+#include "CdrRingBuffer.h"
 #include "PortServants.h"
 
 #include <algorithm>
@@ -21,7 +24,7 @@ namespace RTC
       : m_port(&port), m_connectorId(connectorId)
     {}
 
-    OpenRTM::PortStatus put(const OpenRTM::CdrData& data)
+    OpenRTM::PortStatus put(const OpenRTM::CdrData& data) throw (CORBA::SystemException)
     {
       std::lock_guard<std::mutex> guard(m_mutex);
       if (m_port == 0)
@@ -31,7 +34,7 @@ namespace RTC
       DataPortStatus::Enum status(DataPortStatus::UNKNOWN_ERROR);
       try
         {
-          status = m_port->putCdr(data, m_connectorId);
+          status = m_port->putCdr(data.get_buffer(), data.length(), m_connectorId);
         }
       catch (...)
         {
@@ -65,8 +68,17 @@ namespace RTC
     std::string m_connectorId;
   };
 
+  struct InPortBase::Connection
+  {
+    std::string id;
+    InPortCorbaCdrProvider* servant;     // push; one reference held by the port
+    PortableServer::ObjectId_var oid;
+    OpenRTM::OutPortCdr_var source;      // pull: the peer read from
+    bool littleEndian;
+  };
+
   InPortBase::InPortBase(const char* name, const char* data_type)
-    : PortBase(name)
+    : PortBase(name), m_buffer(new quillon::CdrRingBuffer())
   {
     appendStringProperty("port.port_type", "DataInPort");
     appendStringProperty("dataport.data_type", data_type);
@@ -90,7 +102,7 @@ namespace RTC
   void InPortBase::init(coil::Properties& prop)
   {
     initDataPort(m_properties, prop);
-    m_buffer.init(quillon::bufferConfigOf(m_properties));
+    m_buffer->init(quillon::bufferConfigOf(m_properties));
   }
 
   coil::Properties& InPortBase::properties()
@@ -107,6 +119,7 @@ namespace RTC
   }
 
   ReturnCode_t InPortBase::connect(ConnectorProfile& connector_profile)
+    throw (CORBA::SystemException)
   {
     quillon::addDefaultCdrEndian(connector_profile.properties);
     return PortBase::connect(connector_profile);
@@ -118,7 +131,7 @@ namespace RTC
     return m_connections.size();
   }
 
-  DataPortStatus::Enum InPortBase::putCdr(const OpenRTM::CdrData& data,
+  DataPortStatus::Enum InPortBase::putCdr(const CORBA::Octet* data, CORBA::ULong size,
                                           const std::string& connectorId)
   {
     bool littleEndian(true);
@@ -131,8 +144,8 @@ namespace RTC
         }
       littleEndian = connection->littleEndian;
     }
-    return quillon::toPortStatus(quillon::writeCdrSample(m_buffer, data.get_buffer(),
-                                                         data.length(), littleEndian));
+    return quillon::toPortStatus(quillon::writeCdrSample(*m_buffer, data, size,
+                                                         littleEndian));
   }
 
   ReturnCode_t InPortBase::publishInterfaces(ConnectorProfile& connector_profile)
@@ -175,7 +188,7 @@ namespace RTC
       }
     // The buffer is the port's, shared by its connections: unread samples
     // stay for the next reader unless this connection resizes it.
-    m_buffer.init(prop.getNode("buffer"));
+    m_buffer->init(prop.getNode("buffer"));
 
     addConnection(connection);
     return RTC_OK;
@@ -286,10 +299,10 @@ namespace RTC
           return 0;
         }
     }
-    return m_buffer.readable();
+    return m_buffer->readable();
   }
 
-  BufferStatus::Enum InPortBase::readSample(CdrSample& sample)
+  BufferStatus::Enum InPortBase::readSample(quillon::CdrSample& sample)
   {
     OpenRTM::OutPortCdr_var source;
     bool littleEndian(true);
@@ -321,7 +334,7 @@ namespace RTC
             return BufferStatus::BUFFER_ERROR;
           }
       }
-    return m_buffer.readWith([&sample](const CdrSample& slot)
+    return m_buffer->readWith([&sample](const quillon::CdrSample& slot)
       {
         sample.data = slot.data;
         sample.littleEndian = slot.littleEndian;

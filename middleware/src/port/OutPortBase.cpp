@@ -1,6 +1,7 @@
 // OutPort connections. write() marshals once and hands the
 // bytes to every connector; a connector whose peer is lost is disconnected
 // right after the write.
+#include <rtm/RTC.h>
 #include <rtm/OutPortBase.h>
 #include <rtm/PortUtil.h>
 
@@ -63,6 +64,7 @@ namespace RTC
   }
 
   ReturnCode_t OutPortBase::connect(ConnectorProfile& connector_profile)
+    throw (CORBA::SystemException)
   {
     quillon::addDefaultCdrEndian(connector_profile.properties);
     return PortBase::connect(connector_profile);

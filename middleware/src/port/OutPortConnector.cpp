@@ -1,6 +1,7 @@
 #include "OutPortConnector.h"
 #include "PortServants.h"
 
+#include <rtm/RTC.h>
 #include <rtm/PortUtil.h>
 #include <coil/stringutil.h>
 
@@ -200,7 +201,7 @@ namespace RTC
       }
   }
 
-  bool PublisherThreaded::pushOne(const CdrSample& sample)
+  bool PublisherThreaded::pushOne(const quillon::CdrSample& sample)
   {
     DataPortStatus::Enum status(m_consumer.put(sample.data.data(),
                                                static_cast<CORBA::ULong>(sample.data.size())));
@@ -215,8 +216,8 @@ namespace RTC
 
   void PublisherThreaded::push()
   {
-    CdrSample& sample(m_sending);
-    auto take = [&sample](const CdrSample& slot) { sample.data = slot.data; };
+    quillon::CdrSample& sample(m_sending);
+    auto take = [&sample](const quillon::CdrSample& slot) { sample.data = slot.data; };
     switch (m_policy)
       {
       case POLICY_ALL:
@@ -267,11 +268,11 @@ namespace RTC
       public virtual PortableServer::RefCountServantBase
   {
   public:
-    explicit OutPortCorbaCdrProvider(CdrRingBuffer& buffer)
+    explicit OutPortCorbaCdrProvider(quillon::CdrRingBuffer& buffer)
       : m_buffer(&buffer)
     {}
 
-    OpenRTM::PortStatus get(OpenRTM::CdrData_out data)
+    OpenRTM::PortStatus get(OpenRTM::CdrData_out data) throw (CORBA::SystemException)
     {
       OpenRTM::CdrData_var out(new OpenRTM::CdrData());
       std::lock_guard<std::mutex> guard(m_mutex);
@@ -285,7 +286,7 @@ namespace RTC
           data = out._retn();
           return OpenRTM::BUFFER_EMPTY;
         }
-      BufferStatus::Enum status(m_buffer->readWith([&out](const CdrSample& slot)
+      BufferStatus::Enum status(m_buffer->readWith([&out](const quillon::CdrSample& slot)
         {
           out->length(static_cast<CORBA::ULong>(slot.data.size()));
           if (!slot.data.empty())
@@ -316,7 +317,7 @@ namespace RTC
 
   private:
     std::mutex m_mutex;
-    CdrRingBuffer* m_buffer;
+    quillon::CdrRingBuffer* m_buffer;
   };
 
   PullProvider::PullProvider(const coil::Properties& prop)

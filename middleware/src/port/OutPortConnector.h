@@ -4,10 +4,12 @@
 #ifndef QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
 #define QUILLON_MIDDLEWARE_OUTPORTCONNECTOR_H
 
-#include <rtm/CdrBuffer.h>
+#include <rtm/RTC.h>
 #include <rtm/DataPortStatus.h>
 #include <rtm/idl/DataPortSkel.h>
 #include <coil/Properties.h>
+
+#include "CdrRingBuffer.h"
 
 #include <condition_variable>
 #include <memory>
@@ -67,7 +69,7 @@ namespace RTC
   private:
     void run();
     void push();
-    bool pushOne(const CdrSample& sample);
+    bool pushOne(const quillon::CdrSample& sample);
 
     InPortCdrConsumer& m_consumer;
     Mode m_mode;
@@ -75,8 +77,8 @@ namespace RTC
     unsigned long m_skipCount;
     unsigned long m_skipPhase;
     double m_period;
-    CdrRingBuffer m_buffer;
-    CdrSample m_sending;
+    quillon::CdrRingBuffer m_buffer;
+    quillon::CdrSample m_sending;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -101,7 +103,7 @@ namespace RTC
     OpenRTM::OutPortCdr_ptr objectReference() const { return m_ref.in(); }
 
   private:
-    CdrRingBuffer m_buffer;
+    quillon::CdrRingBuffer m_buffer;
     OutPortCorbaCdrProvider* m_servant;
     PortableServer::ObjectId_var m_oid;
     OpenRTM::OutPortCdr_var m_ref;

@@ -2,6 +2,7 @@
 // (to the next port of a connector, or to a peer's _non_existent) are never
 // made while m_profileMutex is held: they may come straight back into this
 // port from another ORB thread.
+#include <rtm/RTC.h>
 #include <rtm/PortBase.h>
 #include <rtm/Manager.h>
 #include <rtm/PortUtil.h>
@@ -35,13 +36,13 @@ namespace RTC
     deactivateServant();
   }
 
-  PortProfile* PortBase::get_port_profile()
+  PortProfile* PortBase::get_port_profile() throw (CORBA::SystemException)
   {
     checkPorts();
     return getPortProfile();
   }
 
-  ConnectorProfileList* PortBase::get_connector_profiles()
+  ConnectorProfileList* PortBase::get_connector_profiles() throw (CORBA::SystemException)
   {
     checkPorts();
     std::lock_guard<std::mutex> guard(m_profileMutex);
@@ -49,13 +50,14 @@ namespace RTC
   }
 
   ConnectorProfile* PortBase::get_connector_profile(const char* connector_id)
+    throw (CORBA::SystemException)
   {
     ConnectorProfile* profile(new ConnectorProfile());
     findConnProfile(connector_id, *profile);
     return profile;
   }
 
-  ReturnCode_t PortBase::connect(ConnectorProfile& connector_profile)
+  ReturnCode_t PortBase::connect(ConnectorProfile& connector_profile) throw (CORBA::SystemException)
   {
     if (std::string(connector_profile.connector_id).empty())
       {
@@ -91,6 +93,7 @@ namespace RTC
   }
 
   ReturnCode_t PortBase::notify_connect(ConnectorProfile& connector_profile)
+    throw (CORBA::SystemException)
   {
     ReturnCode_t retval[3] = { RTC_OK, RTC_OK, RTC_OK };
     try
@@ -114,7 +117,7 @@ namespace RTC
     return RTC_OK;
   }
 
-  ReturnCode_t PortBase::disconnect(const char* connector_id)
+  ReturnCode_t PortBase::disconnect(const char* connector_id) throw (CORBA::SystemException)
   {
     ConnectorProfile profile;
     if (!findConnProfile(connector_id, profile))
@@ -139,7 +142,7 @@ namespace RTC
     return RTC_ERROR;
   }
 
-  ReturnCode_t PortBase::notify_disconnect(const char* connector_id)
+  ReturnCode_t PortBase::notify_disconnect(const char* connector_id) throw (CORBA::SystemException)
   {
     ConnectorProfile profile;
     if (!findConnProfile(connector_id, profile))
@@ -159,7 +162,7 @@ namespace RTC
     return retval;
   }
 
-  ReturnCode_t PortBase::disconnect_all()
+  ReturnCode_t PortBase::disconnect_all() throw (CORBA::SystemException)
   {
     std::vector<std::string> ids;
     {

@@ -1,5 +1,6 @@
 #include "PortServants.h"
 
+#include <rtm/RTC.h>
 #include <rtm/Manager.h>
 
 namespace quillon

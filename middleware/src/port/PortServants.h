@@ -3,6 +3,7 @@
 #ifndef QUILLON_MIDDLEWARE_PORTSERVANTS_H
 #define QUILLON_MIDDLEWARE_PORTSERVANTS_H
 
+#include <rtm/RTC.h>
 #include <rtm/PortUtil.h>
 
 namespace quillon

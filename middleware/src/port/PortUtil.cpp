@@ -1,6 +1,8 @@
+#include <rtm/RTC.h>
 #include <rtm/PortUtil.h>
 #include <rtm/CdrBuffer.h>
 #include <rtm/DataPortStatus.h>
+#include <rtm/RingBuffer.h>
 #include <coil/stringutil.h>
 
 #include <cctype>

@@ -1,4 +1,5 @@
 // Configuration sets and bound parameters.
+#include <rtm/RTC.h>
 #include <rtm/ConfigAdmin.h>
 
 #include <cstring>

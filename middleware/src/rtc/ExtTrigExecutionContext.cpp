@@ -1,4 +1,5 @@
 // Externally triggered context: tick() wakes the context's own thread.
+#include <rtm/RTC.h>
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
 
@@ -13,7 +14,7 @@ namespace RTC
     stopWorker();
   }
 
-  void ExtTrigExecutionContext::tick()
+  void ExtTrigExecutionContext::tick() throw (CORBA::SystemException)
   {
     {
       std::lock_guard<std::mutex> guard(m_mutex);

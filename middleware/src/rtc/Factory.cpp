@@ -1,6 +1,8 @@
 // Component and execution-context factories.
+#include <rtm/RTC.h>
 #include <rtm/Factory.h>
 #include <rtm/ECFactory.h>
+#include <rtm/RTObject.h>
 #include <coil/stringutil.h>
 
 namespace RTC

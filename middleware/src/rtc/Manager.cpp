@@ -1,10 +1,12 @@
 // The component manager.
+#include <rtm/RTC.h>
 #include <rtm/Manager.h>
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/ManagerConfig.h>
 #include <rtm/NamingManager.h>
 #include <rtm/OpenHRPExecutionContext.h>
 #include <rtm/PeriodicExecutionContext.h>
+#include <rtm/RTObject.h>
 #include <coil/stringutil.h>
 
 #include <unistd.h>

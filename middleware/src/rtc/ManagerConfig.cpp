@@ -1,5 +1,6 @@
 // Pure parts of the manager: configuration, command line, ORB arguments,
 // argument parsing and naming formats.
+#include <rtm/RTC.h>
 #include <rtm/ManagerConfig.h>
 #include <coil/stringutil.h>
 

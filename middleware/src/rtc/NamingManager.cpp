@@ -1,4 +1,5 @@
 // Naming registration of components.
+#include <rtm/RTC.h>
 #include <rtm/NamingManager.h>
 #include <rtm/RTObject.h>
 

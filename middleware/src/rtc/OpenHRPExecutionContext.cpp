@@ -1,4 +1,5 @@
 // Synchronously ticked context ("SynchExtTriggerEC").
+#include <rtm/RTC.h>
 #include <rtm/OpenHRPExecutionContext.h>
 #include <rtm/Manager.h>
 
@@ -13,7 +14,7 @@ namespace RTC
     stopWorker();
   }
 
-  void OpenHRPExecutionContext::tick()
+  void OpenHRPExecutionContext::tick() throw (CORBA::SystemException)
   {
     invokeWorker();
   }

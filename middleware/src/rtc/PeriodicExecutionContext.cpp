@@ -1,5 +1,6 @@
 // Periodic execution context and the member state machine shared by every
 // built-in context.
+#include <rtm/RTC.h>
 #include <rtm/PeriodicExecutionContext.h>
 #include <rtm/Manager.h>
 #include <rtm/ManagerConfig.h>
@@ -256,13 +257,13 @@ namespace RTC
       }
   }
 
-  CORBA::Boolean PeriodicExecutionContext::is_running()
+  CORBA::Boolean PeriodicExecutionContext::is_running() throw (CORBA::SystemException)
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_running;
   }
 
-  ReturnCode_t PeriodicExecutionContext::start()
+  ReturnCode_t PeriodicExecutionContext::start() throw (CORBA::SystemException)
   {
     {
       std::lock_guard<std::mutex> guard(m_mutex);
@@ -284,7 +285,7 @@ namespace RTC
     return RTC_OK;
   }
 
-  ReturnCode_t PeriodicExecutionContext::stop()
+  ReturnCode_t PeriodicExecutionContext::stop() throw (CORBA::SystemException)
   {
     {
       std::lock_guard<std::mutex> guard(m_mutex);
@@ -302,13 +303,13 @@ namespace RTC
     return RTC_OK;
   }
 
-  CORBA::Double PeriodicExecutionContext::get_rate()
+  CORBA::Double PeriodicExecutionContext::get_rate() throw (CORBA::SystemException)
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_rate;
   }
 
-  ReturnCode_t PeriodicExecutionContext::set_rate(CORBA::Double rate)
+  ReturnCode_t PeriodicExecutionContext::set_rate(CORBA::Double rate) throw (CORBA::SystemException)
   {
     if (!(rate > 0.0)) { return BAD_PARAMETER; }
     {
@@ -328,6 +329,7 @@ namespace RTC
   }
 
   ReturnCode_t PeriodicExecutionContext::activate_component(LightweightRTObject_ptr comp)
+    throw (CORBA::SystemException)
   {
     std::shared_ptr<Member> member(findMember(comp));
     if (!member) { return BAD_PARAMETER; }
@@ -338,6 +340,7 @@ namespace RTC
   }
 
   ReturnCode_t PeriodicExecutionContext::deactivate_component(LightweightRTObject_ptr comp)
+    throw (CORBA::SystemException)
   {
     std::shared_ptr<Member> member(findMember(comp));
     if (!member) { return BAD_PARAMETER; }
@@ -359,6 +362,7 @@ namespace RTC
   }
 
   ReturnCode_t PeriodicExecutionContext::reset_component(LightweightRTObject_ptr comp)
+    throw (CORBA::SystemException)
   {
     std::shared_ptr<Member> member(findMember(comp));
     if (!member) { return BAD_PARAMETER; }
@@ -369,18 +373,20 @@ namespace RTC
   }
 
   LifeCycleState PeriodicExecutionContext::get_component_state(LightweightRTObject_ptr comp)
+    throw (CORBA::SystemException)
   {
     std::shared_ptr<Member> member(findMember(comp));
     if (!member) { return CREATED_STATE; }
     return member->currentState();
   }
 
-  ExecutionKind PeriodicExecutionContext::get_kind()
+  ExecutionKind PeriodicExecutionContext::get_kind() throw (CORBA::SystemException)
   {
     return PERIODIC;
   }
 
   ReturnCode_t PeriodicExecutionContext::add_component(LightweightRTObject_ptr comp)
+    throw (CORBA::SystemException)
   {
     if (CORBA::is_nil(comp)) { return BAD_PARAMETER; }
     try
@@ -424,6 +430,7 @@ namespace RTC
   }
 
   ReturnCode_t PeriodicExecutionContext::remove_component(LightweightRTObject_ptr comp)
+    throw (CORBA::SystemException)
   {
     std::shared_ptr<Member> member(findMember(comp));
     if (!member) { return BAD_PARAMETER; }
@@ -459,7 +466,7 @@ namespace RTC
     return RTC_OK;
   }
 
-  ExecutionContextProfile* PeriodicExecutionContext::get_profile()
+  ExecutionContextProfile* PeriodicExecutionContext::get_profile() throw (CORBA::SystemException)
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     return new ExecutionContextProfile(m_profile);

@@ -1,4 +1,5 @@
 // RT component servant: lifecycle, contexts, callbacks, SDO and ports.
+#include <rtm/RTC.h>
 #include <rtm/RTObject.h>
 #include <rtm/CorbaPort.h>
 #include <rtm/DataFlowComponentBase.h>
@@ -117,7 +118,7 @@ namespace RTC
   //--------------------------------------------------------------------------
   // Lifecycle
 
-  ReturnCode_t RTObject_impl::initialize()
+  ReturnCode_t RTObject_impl::initialize() throw (CORBA::SystemException)
   {
     try
       {
@@ -151,7 +152,7 @@ namespace RTC
       }
   }
 
-  ReturnCode_t RTObject_impl::exit()
+  ReturnCode_t RTObject_impl::exit() throw (CORBA::SystemException)
   {
     if (m_created) { return PRECONDITION_NOT_MET; }
     if (m_exiting || m_exitCalled.exchange(true)) { return RTC_OK; }
@@ -181,7 +182,7 @@ namespace RTC
     return finalize();
   }
 
-  ReturnCode_t RTObject_impl::finalize()
+  ReturnCode_t RTObject_impl::finalize() throw (CORBA::SystemException)
   {
     if (m_created || !m_exiting) { return PRECONDITION_NOT_MET; }
     {
@@ -233,12 +234,13 @@ namespace RTC
   }
 
   CORBA::Boolean RTObject_impl::is_alive(ExecutionContext_ptr exec_context)
+    throw (CORBA::SystemException)
   {
     if (CORBA::is_nil(exec_context)) { return false; }
     return get_context_handle(exec_context) >= 0;
   }
 
-  ExecutionContext_ptr RTObject_impl::get_context(UniqueId ec_id)
+  ExecutionContext_ptr RTObject_impl::get_context(UniqueId ec_id) throw (CORBA::SystemException)
   {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (ec_id < 0) { return ::RTC::ExecutionContext::_nil(); }
@@ -290,19 +292,20 @@ namespace RTC
     }
   }
 
-  ExecutionContextList* RTObject_impl::get_owned_contexts()
+  ExecutionContextList* RTObject_impl::get_owned_contexts() throw (CORBA::SystemException)
   {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     return nonNil(m_ecMine);
   }
 
-  ExecutionContextList* RTObject_impl::get_participating_contexts()
+  ExecutionContextList* RTObject_impl::get_participating_contexts() throw (CORBA::SystemException)
   {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     return nonNil(m_ecOther);
   }
 
   ExecutionContextHandle_t RTObject_impl::get_context_handle(ExecutionContext_ptr cxt)
+    throw (CORBA::SystemException)
   {
     if (CORBA::is_nil(cxt)) { return -1; }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -342,12 +345,13 @@ namespace RTC
   }
 
   UniqueId RTObject_impl::attach_context(ExecutionContext_ptr exec_context)
+    throw (CORBA::SystemException)
   {
     CORBA::Long slot(storeContext(m_mutex, m_ecOther, exec_context));
     return slot < 0 ? -1 : ECOTHER_OFFSET + slot;
   }
 
-  ReturnCode_t RTObject_impl::detach_context(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::detach_context(UniqueId ec_id) throw (CORBA::SystemException)
   {
     if (ec_id < ECOTHER_OFFSET) { return BAD_PARAMETER; }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -368,7 +372,7 @@ namespace RTC
   //--------------------------------------------------------------------------
   // Profile
 
-  ComponentProfile* RTObject_impl::get_component_profile()
+  ComponentProfile* RTObject_impl::get_component_profile() throw (CORBA::SystemException)
   {
     ComponentProfile_var prof(new ComponentProfile());
     std::vector<PortBase*> ports;
@@ -414,7 +418,7 @@ namespace RTC
     return prof._retn();
   }
 
-  PortServiceList* RTObject_impl::get_ports()
+  PortServiceList* RTObject_impl::get_ports() throw (CORBA::SystemException)
   {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     PortServiceList* list(new PortServiceList());
@@ -434,7 +438,7 @@ namespace RTC
   //--------------------------------------------------------------------------
   // Callback wrappers
 
-  ReturnCode_t RTObject_impl::on_initialize()
+  ReturnCode_t RTObject_impl::on_initialize() throw (CORBA::SystemException)
   {
     // The active set is applied whatever onInitialize did, even if it threw.
     ReturnCode_t ret(guarded([&] { return onInitialize(); }));
@@ -458,22 +462,22 @@ namespace RTC
       }
   }
 
-  ReturnCode_t RTObject_impl::on_finalize()
+  ReturnCode_t RTObject_impl::on_finalize() throw (CORBA::SystemException)
   {
     return guarded([&] { return onFinalize(); });
   }
 
-  ReturnCode_t RTObject_impl::on_startup(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_startup(UniqueId ec_id) throw (CORBA::SystemException)
   {
     return guarded([&] { return onStartup(ec_id); });
   }
 
-  ReturnCode_t RTObject_impl::on_shutdown(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_shutdown(UniqueId ec_id) throw (CORBA::SystemException)
   {
     return guarded([&] { return onShutdown(ec_id); });
   }
 
-  ReturnCode_t RTObject_impl::on_activated(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_activated(UniqueId ec_id) throw (CORBA::SystemException)
   {
     try
       {
@@ -493,7 +497,7 @@ namespace RTC
       }
   }
 
-  ReturnCode_t RTObject_impl::on_deactivated(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_deactivated(UniqueId ec_id) throw (CORBA::SystemException)
   {
     try
       {
@@ -511,24 +515,24 @@ namespace RTC
       }
   }
 
-  ReturnCode_t RTObject_impl::on_aborting(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_aborting(UniqueId ec_id) throw (CORBA::SystemException)
   {
     return guarded([&] { return onAborting(ec_id); });
   }
 
-  ReturnCode_t RTObject_impl::on_error(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_error(UniqueId ec_id) throw (CORBA::SystemException)
   {
     ReturnCode_t ret(guarded([&] { return onError(ec_id); }));
     m_configsets.update();
     return ret;
   }
 
-  ReturnCode_t RTObject_impl::on_reset(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_reset(UniqueId ec_id) throw (CORBA::SystemException)
   {
     return guarded([&] { return onReset(ec_id); });
   }
 
-  ReturnCode_t RTObject_impl::on_execute(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_execute(UniqueId ec_id) throw (CORBA::SystemException)
   {
     try
       {
@@ -543,14 +547,14 @@ namespace RTC
       }
   }
 
-  ReturnCode_t RTObject_impl::on_state_update(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_state_update(UniqueId ec_id) throw (CORBA::SystemException)
   {
     ReturnCode_t ret(guarded([&] { return onStateUpdate(ec_id); }));
     m_configsets.update();
     return ret;
   }
 
-  ReturnCode_t RTObject_impl::on_rate_changed(UniqueId ec_id)
+  ReturnCode_t RTObject_impl::on_rate_changed(UniqueId ec_id) throw (CORBA::SystemException)
   {
     return guarded([&] { return onRateChanged(ec_id); });
   }

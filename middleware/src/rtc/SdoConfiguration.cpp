@@ -1,5 +1,6 @@
 // SDO Configuration servant: the component's configuration sets, as tools
 // read and change them; the other lists are empty and their changes refused.
+#include <rtm/RTC.h>
 #include <rtm/SdoConfiguration.h>
 #include <rtm/NVUtil.h>
 

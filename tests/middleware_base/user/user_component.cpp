@@ -1,10 +1,10 @@
 // A user's component built outside the project with the flags of
 // quillon-middleware.pc or the QuillonMiddleware CMake package, as a user
 // would build against the real middleware.
+#include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
-#include <rtm/RTC.h>
 #include <rtm/NVUtil.h>
 #include <rtm/CorbaNaming.h>
 #include <rtm/CorbaConsumer.h>
