@@ -3,6 +3,10 @@
 // component went, which would have shut itself down. One manager per
 // process, so each case runs in a child of its own.
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+
 #include <rtm/RTObject.h>
 
 #include <gtest/gtest.h>
