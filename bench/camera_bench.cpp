@@ -1,9 +1,11 @@
 // The camera's image conversion, 640 x 480 and 1280 x 720, beside the memcpy
-// of its input floats and its output bytes.
+// of its input floats and its output bytes: convertImage as the component
+// calls it, each implementation of it on its own, and the plainest loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
@@ -56,5 +58,21 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(CameraConvertImage)->Apply(sizes);
 BENCHMARK(CameraPlainLoop)->Apply(sizes);
+
+const bool conversionsRegistered = [] {
+  for (int c = 0; c < quillon::imageConversionCount; ++c) {
+    const quillon::ImageConversion& conversion = quillon::imageConversions[c];
+    benchmark::RegisterBenchmark((std::string("CameraConversion/") + conversion.name).c_str(),
+                                 [&conversion](benchmark::State& state) {
+                                   if (!conversion.supported()) {
+                                     state.SkipWithError("not supported by this CPU");
+                                     return;
+                                   }
+                                   againstMemcpy(state, conversion.convert);
+                                 })
+        ->Apply(sizes);
+  }
+  return true;
+}();
 
 }  // namespace
