@@ -68,7 +68,7 @@ const bool conversionsRegistered = [] {
                                      state.SkipWithError("not supported by this CPU");
                                      return;
                                    }
-                                   againstMemcpy(state, conversion.convert);
+                                   againstMemcpy(state, conversion.run);
                                  })
         ->Apply(sizes);
   }

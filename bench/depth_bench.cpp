@@ -1,6 +1,8 @@
 // The depth sensor's point cloud at 640 x 480, written into the component's
-// sequence type, beside the memset of the 14.7 MB cloud; the literal loop
-// (four trigonometric calls per pixel) beside the same anchor.
+// sequence type, beside the memset of the 14.7 MB cloud: fillPointCloud as
+// the component calls it (the ray table made beforehand, as at activation),
+// each form of it on its own, and the literal loop (four trigonometric calls
+// per pixel).
 #include <rtm/RTC.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 
@@ -8,6 +10,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
@@ -29,6 +32,7 @@ struct Sensor {
     for (float& v : depth) v = unit(random);
     for (float& v : rgb) v = unit(random);
     cloud.points.length(static_cast<CORBA::ULong>(depth.size()));
+    rays.reset(width, height, angularResolution);
   }
 
   void clear() { std::memset(cloud.points.get_buffer(), 0, cloud.points.length() * sizeof(RTC::PointCloudPoint)); }
@@ -38,6 +42,7 @@ struct Sensor {
   std::vector<float> depth;
   std::vector<float> rgb;
   RTC::PointCloud cloud;
+  quillon::RayTable rays;
 };
 
 template <typename Fill>
@@ -50,7 +55,8 @@ void againstMemset(benchmark::State& state, Fill fill) {
 
 void DepthFillPointCloud(benchmark::State& state) {
   againstMemset(state, [](Sensor& s) {
-    quillon::fillPointCloud(s.depth.data(), s.rgb.data(), s.width, s.height, angularResolution, s.cloud.points);
+    s.rays.setStep(angularResolution);
+    quillon::fillPointCloud(s.depth.data(), s.rgb.data(), s.rays, s.cloud.points.get_buffer());
   });
 }
 
@@ -67,5 +73,24 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(DepthFillPointCloud)->Apply(sizes);
 BENCHMARK(DepthLiteralLoop)->Apply(sizes);
+
+const bool fillsRegistered = [] {
+  for (int f = 0; f < quillon::cloudFillCount; ++f) {
+    const quillon::CloudFill& fill = quillon::cloudFills[f];
+    benchmark::RegisterBenchmark((std::string("DepthCloudFill/") + fill.name).c_str(),
+                                 [&fill](benchmark::State& state) {
+                                   if (!fill.supported()) {
+                                     state.SkipWithError("not supported by this CPU");
+                                     return;
+                                   }
+                                   againstMemset(state, [&fill](Sensor& s) {
+                                     fill.run(s.depth.data(), s.rgb.data(), s.rays,
+                                              &s.cloud.points.get_buffer()->point.x);
+                                   });
+                                 })
+        ->Apply(sizes);
+  }
+  return true;
+}();
 
 }  // namespace

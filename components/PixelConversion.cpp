@@ -1,8 +1,7 @@
 #include "components/PixelConversion.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef QUILLON_X86_KERNEL_FORMS
 #include <immintrin.h>
-#define QUILLON_X86_CONVERSIONS 1
 #endif
 
 namespace quillon {
@@ -18,8 +17,6 @@ inline void convertPixels(const float* source, unsigned char* target, long pixel
   }
 }
 
-bool always() { return true; }
-
 void convertImagePortable(const float* rgb, int width, int height, unsigned char* bgrOut) {
   if (width <= 0 || height <= 0) {
     return;
@@ -30,7 +27,7 @@ void convertImagePortable(const float* rgb, int width, int height, unsigned char
   }
 }
 
-#ifdef QUILLON_X86_CONVERSIONS
+#ifdef QUILLON_X86_KERNEL_FORMS
 
 // The vector forms convert 16 pixels (48 floats) at a time: the floats, in
 // order, become 48 bytes red green blue through the truncating conversion and
@@ -102,8 +99,6 @@ __attribute__((target("ssse3"))) void convertImageSsse3(const float* rgb, int wi
   }
 }
 
-bool hasSsse3() { return __builtin_cpu_supports("ssse3"); }
-
 __attribute__((target("avx2"))) inline __m256i lowBytes8(const float* source) {
   const __m256i truncated = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(source), _mm256_set1_ps(255.0f)));
   return _mm256_and_si256(truncated, _mm256_set1_epi32(0xff));
@@ -139,32 +134,26 @@ __attribute__((target("avx2"))) void convertImageAvx2(const float* rgb, int widt
   }
 }
 
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-
 #endif
 
 }  // namespace
 
 const ImageConversion imageConversions[] = {
-    {"portable", always, convertImagePortable},
-#ifdef QUILLON_X86_CONVERSIONS
-    {"ssse3", hasSsse3, convertImageSsse3},
-    {"avx2", hasAvx2, convertImageAvx2},
+    {"portable", anyCpu, convertImagePortable},
+#ifdef QUILLON_X86_KERNEL_FORMS
+    {"ssse3", cpuHasSsse3, convertImageSsse3},
+    {"avx2", cpuHasAvx2, convertImageAvx2},
 #endif
 };
 const int imageConversionCount = sizeof imageConversions / sizeof imageConversions[0];
 
 const ImageConversion& bestImageConversion() {
-  int best = 0;
-  for (int k = 1; k < imageConversionCount; ++k) {
-    if (imageConversions[k].supported()) best = k;
-  }
-  return imageConversions[best];
+  static const ImageConversion& best = bestKernelForm(imageConversions, imageConversionCount);
+  return best;
 }
 
 void convertImage(const float* rgb, int width, int height, unsigned char* bgrOut) {
-  static const ImageConversion& chosen = bestImageConversion();
-  chosen.convert(rgb, width, height, bgrOut);
+  bestImageConversion().run(rgb, width, height, bgrOut);
 }
 
 }  // namespace quillon

@@ -1,5 +1,7 @@
 #pragma once
 // Conversion of the host's floating-point RGB pictures into 8-bit channels.
+#include "components/KernelForms.h"
+
 namespace quillon {
 
 // One channel value (0 to 1) as a byte: v * 255 in single precision, truncated
@@ -21,20 +23,12 @@ inline unsigned char convertChannel(float value) {
 // bestImageConversion().
 void convertImage(const float* rgb, int width, int height, unsigned char* bgrOut);
 
-// One implementation of convertImage for one instruction set; all give the
-// same bytes.
-struct ImageConversion {
-  const char* name;
-  bool (*supported)();
-  void (*convert)(const float* rgb, int width, int height, unsigned char* bgrOut);
-};
-
-// The implementations built in, the portable loop (supported everywhere)
-// first and the fastest last.
+// The forms of convertImage built in, the portable loop first.
+using ImageConversion = KernelForm<void(const float* rgb, int width, int height, unsigned char* bgrOut)>;
 extern const ImageConversion imageConversions[];
 extern const int imageConversionCount;
 
-// The last of imageConversions that this CPU supports.
+// The one convertImage runs: the best that this CPU supports.
 const ImageConversion& bestImageConversion();
 
 }  // namespace quillon

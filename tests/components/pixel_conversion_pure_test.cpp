@@ -196,7 +196,7 @@ TEST(ImageConversions, EverySupportedOneGivesThePlainLoopsBytes) {
     for (int c = 0; c < quillon::imageConversionCount; ++c) {
       const quillon::ImageConversion& conversion = quillon::imageConversions[c];
       if (!conversion.supported()) continue;
-      const std::vector<unsigned char> actual = converted(conversion.convert, rgb, size.width, size.height);
+      const std::vector<unsigned char> actual = converted(conversion.run, rgb, size.width, size.height);
       EXPECT_EQ("", firstDifference(expected, actual, rgb, size.width, size.height))
           << conversion.name << " at " << size.width << " x " << size.height;
     }
