@@ -27,8 +27,16 @@ inline bool anyCpu() { return true; }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUILLON_X86_KERNEL_FORMS 1
-inline bool cpuHasSsse3() { return __builtin_cpu_supports("ssse3"); }
-inline bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// The CPU is read here too, not only by the runtime's constructor, so that a
+// choice made while libraries are still being loaded is right as well.
+inline bool cpuHasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+inline bool cpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 #endif
 
 }  // namespace quillon
