@@ -5,10 +5,10 @@
 
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
+#include "bench/FormBenchmarks.h"
 #include "components/PixelConversion.h"
 #include "tests/components/ReferenceKernels.h"
 
@@ -59,20 +59,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(CameraConvertImage)->Apply(sizes);
 BENCHMARK(CameraPlainLoop)->Apply(sizes);
 
-const bool conversionsRegistered = [] {
-  for (int c = 0; c < quillon::imageConversionCount; ++c) {
-    const quillon::ImageConversion& conversion = quillon::imageConversions[c];
-    benchmark::RegisterBenchmark((std::string("CameraConversion/") + conversion.name).c_str(),
-                                 [&conversion](benchmark::State& state) {
-                                   if (!conversion.supported()) {
-                                     state.SkipWithError("not supported by this CPU");
-                                     return;
-                                   }
-                                   againstMemcpy(state, conversion.run);
-                                 })
-        ->Apply(sizes);
-  }
-  return true;
-}();
+const bool conversionsRegistered =
+    qbench::registerForms("CameraConversion", quillon::imageConversions, quillon::imageConversionCount, sizes,
+                          [](benchmark::State& state, quillon::ImageConversion::Function* convert) {
+                            againstMemcpy(state, convert);
+                          });
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
+#include "bench/FormBenchmarks.h"
 #include "components/PointCloudGeometry.h"
 #include "tests/components/ReferenceKernels.h"
 
@@ -74,23 +74,12 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(DepthFillPointCloud)->Apply(sizes);
 BENCHMARK(DepthLiteralLoop)->Apply(sizes);
 
-const bool fillsRegistered = [] {
-  for (int f = 0; f < quillon::cloudFillCount; ++f) {
-    const quillon::CloudFill& fill = quillon::cloudFills[f];
-    benchmark::RegisterBenchmark((std::string("DepthCloudFill/") + fill.name).c_str(),
-                                 [&fill](benchmark::State& state) {
-                                   if (!fill.supported()) {
-                                     state.SkipWithError("not supported by this CPU");
-                                     return;
-                                   }
-                                   againstMemset(state, [&fill](Sensor& s) {
-                                     fill.run(s.depth.data(), s.rgb.data(), s.rays,
-                                              &s.cloud.points.get_buffer()->point.x);
-                                   });
-                                 })
-        ->Apply(sizes);
-  }
-  return true;
-}();
+const bool fillsRegistered = qbench::registerForms(
+    "DepthCloudFill", quillon::cloudFills, quillon::cloudFillCount, sizes,
+    [](benchmark::State& state, quillon::CloudFill::Function* fill) {
+      againstMemset(state, [fill](Sensor& s) {
+        fill(s.depth.data(), s.rgb.data(), s.rays, &s.cloud.points.get_buffer()->point.x);
+      });
+    });
 
 }  // namespace

@@ -5,11 +5,12 @@
 // the best form the CPU supports is chosen at run time.
 namespace quillon {
 
-template <typename Function>
+template <typename F>
 struct KernelForm {
+  using Function = F;
   const char* name;
   bool (*supported)();
-  Function* run;
+  F* run;
 };
 
 // The last of forms[0 .. count - 1] that this CPU supports (forms[0] runs

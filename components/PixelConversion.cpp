@@ -17,24 +17,44 @@ inline void convertPixels(const float* source, unsigned char* target, long pixel
   }
 }
 
-void convertImagePortable(const float* rgb, int width, int height, unsigned char* bgrOut) {
+// The forms differ only in how they convert whole blocks of 16 pixels.
+const int blockPixels = 16;
+
+// The first `blocks` blocks of a row.
+using BlockConversion = void (*)(const float* source, unsigned char* target, long blocks);
+
+// Every row through convertBlocks, the pixels after its last whole block one
+// by one.
+void convertRows(const float* rgb, int width, int height, unsigned char* bgrOut, BlockConversion convertBlocks) {
   if (width <= 0 || height <= 0) {
     return;
   }
   const long rowLength = static_cast<long>(width) * 3;
+  const long blocks = width / blockPixels;
+  const long rest = 3 * blocks * blockPixels;
   for (int i = 0; i < height; ++i) {
-    convertPixels(rgb + i * rowLength, bgrOut + (height - 1 - i) * rowLength, width);
+    const float* source = rgb + i * rowLength;
+    unsigned char* target = bgrOut + (height - 1 - i) * rowLength;
+    convertBlocks(source, target, blocks);
+    convertPixels(source + rest, target + rest, width - blocks * blockPixels);
   }
+}
+
+void convertBlocksPortable(const float* source, unsigned char* target, long blocks) {
+  convertPixels(source, target, blocks * blockPixels);
+}
+
+void convertImagePortable(const float* rgb, int width, int height, unsigned char* bgrOut) {
+  convertRows(rgb, width, height, bgrOut, convertBlocksPortable);
 }
 
 #ifdef QUILLON_X86_KERNEL_FORMS
 
-// The vector forms convert 16 pixels (48 floats) at a time: the floats, in
-// order, become 48 bytes red green blue through the truncating conversion and
-// a mask to the low 8 bits (the packs that follow cannot saturate then); three
-// byte shuffles per output vector then swap red and blue inside every pixel.
-const int blockPixels = 16;
-
+// The vector forms convert a block (48 floats) thus: the floats, in order,
+// become 48 bytes red green blue through the truncating conversion and a mask
+// to the low 8 bits (the packs that follow cannot saturate then); three byte
+// shuffles per output vector then swap red and blue inside every pixel.
+//
 // For output vector t and input vector u of a 48-byte block, the pshufb
 // control that moves u's bytes to their places in t (0x80: from elsewhere).
 struct SwapMasks {
@@ -81,22 +101,14 @@ __attribute__((target("ssse3"))) inline __m128i lowBytes16(const float* source) 
   return _mm_packus_epi16(low, high);
 }
 
-__attribute__((target("ssse3"))) void convertImageSsse3(const float* rgb, int width, int height,
-                                                         unsigned char* bgrOut) {
-  if (width <= 0 || height <= 0) {
-    return;
+__attribute__((target("ssse3"))) void convertBlocksSsse3(const float* source, unsigned char* target, long blocks) {
+  for (long b = 0; b < blocks; ++b, source += 3 * blockPixels, target += 3 * blockPixels) {
+    storeSwapped(lowBytes16(source), lowBytes16(source + 16), lowBytes16(source + 32), target);
   }
-  const long rowLength = static_cast<long>(width) * 3;
-  for (int i = 0; i < height; ++i) {
-    const float* source = rgb + i * rowLength;
-    unsigned char* target = bgrOut + (height - 1 - i) * rowLength;
-    long p = 0;
-    for (; p + blockPixels <= width; p += blockPixels) {
-      const float* block = source + 3 * p;
-      storeSwapped(lowBytes16(block), lowBytes16(block + 16), lowBytes16(block + 32), target + 3 * p);
-    }
-    convertPixels(source + 3 * p, target + 3 * p, width - p);
-  }
+}
+
+void convertImageSsse3(const float* rgb, int width, int height, unsigned char* bgrOut) {
+  convertRows(rgb, width, height, bgrOut, convertBlocksSsse3);
 }
 
 __attribute__((target("avx2"))) inline __m256i lowBytes8(const float* source) {
@@ -110,28 +122,20 @@ __attribute__((target("avx2"))) inline __m256i inFloatOrder(__m256i packed) {
   return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-__attribute__((target("avx2"))) void convertImageAvx2(const float* rgb, int width, int height,
-                                                       unsigned char* bgrOut) {
-  if (width <= 0 || height <= 0) {
-    return;
+__attribute__((target("avx2"))) void convertBlocksAvx2(const float* source, unsigned char* target, long blocks) {
+  for (long b = 0; b < blocks; ++b, source += 3 * blockPixels, target += 3 * blockPixels) {
+    const __m256i first = _mm256_packs_epi32(lowBytes8(source), lowBytes8(source + 8));
+    const __m256i second = _mm256_packs_epi32(lowBytes8(source + 16), lowBytes8(source + 24));
+    const __m256i third = _mm256_packs_epi32(lowBytes8(source + 32), lowBytes8(source + 40));
+    const __m256i bytes0to31 = inFloatOrder(_mm256_packus_epi16(first, second));
+    const __m256i bytes32to47 = inFloatOrder(_mm256_packus_epi16(third, third));
+    storeSwapped(_mm256_castsi256_si128(bytes0to31), _mm256_extracti128_si256(bytes0to31, 1),
+                 _mm256_castsi256_si128(bytes32to47), target);
   }
-  const long rowLength = static_cast<long>(width) * 3;
-  for (int i = 0; i < height; ++i) {
-    const float* source = rgb + i * rowLength;
-    unsigned char* target = bgrOut + (height - 1 - i) * rowLength;
-    long p = 0;
-    for (; p + blockPixels <= width; p += blockPixels) {
-      const float* block = source + 3 * p;
-      const __m256i first = _mm256_packs_epi32(lowBytes8(block), lowBytes8(block + 8));
-      const __m256i second = _mm256_packs_epi32(lowBytes8(block + 16), lowBytes8(block + 24));
-      const __m256i third = _mm256_packs_epi32(lowBytes8(block + 32), lowBytes8(block + 40));
-      const __m256i bytes0to31 = inFloatOrder(_mm256_packus_epi16(first, second));
-      const __m256i bytes32to47 = inFloatOrder(_mm256_packus_epi16(third, third));
-      storeSwapped(_mm256_castsi256_si128(bytes0to31), _mm256_extracti128_si256(bytes0to31, 1),
-                   _mm256_castsi256_si128(bytes32to47), target + 3 * p);
-    }
-    convertPixels(source + 3 * p, target + 3 * p, width - p);
-  }
+}
+
+void convertImageAvx2(const float* rgb, int width, int height, unsigned char* bgrOut) {
+  convertRows(rgb, width, height, bgrOut, convertBlocksAvx2);
 }
 
 #endif

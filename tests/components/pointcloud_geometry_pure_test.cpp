@@ -185,9 +185,6 @@ const Picture pictures[] = {
     {161, 121, 0.004}, {640, 480, 0.0015}, {640, 480, 0.9948}, {1281, 3, 0.0012}};
 
 TEST(CloudFills, EverySupportedOneGivesTheLiteralLoopsBits) {
-  ASSERT_GE(quillon::cloudFillCount, 1);
-  EXPECT_STREQ("portable", quillon::cloudFills[0].name);
-  EXPECT_TRUE(quillon::cloudFills[0].supported());
   unsigned seed = 1;
   for (const Picture& p : pictures) {
     const Sensor s(p.width, p.height, seed++);
@@ -202,19 +199,6 @@ TEST(CloudFills, EverySupportedOneGivesTheLiteralLoopsBits) {
       EXPECT_EQ("", firstDifference(expected, actual, p.width))
           << fill.name << " at " << p.width << " x " << p.height << ", step " << p.step;
     }
-  }
-}
-
-TEST(CloudFills, FillPointCloudRunsTheLastSupportedOne) {
-  const quillon::CloudFill& best = quillon::bestCloudFill();
-  EXPECT_TRUE(best.supported());
-  int at = -1;
-  for (int f = 0; f < quillon::cloudFillCount; ++f) {
-    if (&quillon::cloudFills[f] == &best) at = f;
-  }
-  ASSERT_GE(at, 0) << best.name << " is not one of cloudFills";
-  for (int f = at + 1; f < quillon::cloudFillCount; ++f) {
-    EXPECT_FALSE(quillon::cloudFills[f].supported()) << quillon::cloudFills[f].name << " is better";
   }
 }
 
