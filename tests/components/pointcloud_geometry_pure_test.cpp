@@ -177,12 +177,13 @@ struct Picture {
   double step;
 };
 
-// Odd and even sizes, widths around the four-pixel groups of the vector
+// Odd and even sizes, widths around the eight-point groups of the vector
 // form, steps of zero (both signs), small, the default, negative and wide.
 const Picture pictures[] = {
-    {1, 1, 0.9948},  {2, 1, 0.25},     {3, 2, 0.0},     {4, 2, -0.0},     {5, 3, 0.9948},
-    {7, 5, -0.3},    {8, 4, 1e-5},     {9, 9, 3.0},     {13, 6, 0.0015},  {64, 48, 0.9948},
-    {161, 121, 0.004}, {640, 480, 0.0015}, {640, 480, 0.9948}, {1281, 3, 0.0012}};
+    {1, 1, 0.9948},  {2, 1, 0.25},      {3, 2, 0.0},        {4, 2, -0.0},       {5, 3, 0.9948},
+    {7, 5, -0.3},    {8, 4, 1e-5},      {9, 9, 3.0},        {13, 6, 0.0015},    {15, 2, 0.5},
+    {16, 3, -0.02},  {17, 4, 0.9948},   {64, 48, 0.9948},   {161, 121, 0.004},  {640, 480, 0.0015},
+    {640, 480, 0.9948}, {1281, 3, 0.0012}};
 
 TEST(CloudFills, EverySupportedOneGivesTheLiteralLoopsBits) {
   unsigned seed = 1;
