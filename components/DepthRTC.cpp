@@ -27,6 +27,7 @@ DepthRTC::DepthRTC(RTC::Manager* manager)
       angularResolution(0.0),
       width(0),
       height(0),
+      rays(),
       resolutionChangeReported(false),
       cloud(),
       cloudOut("pointCloud", cloud),
@@ -61,6 +62,7 @@ RTC::ReturnCode_t DepthRTC::onActivated(RTC::UniqueId) {
     const CORBA::ULong points =
         (width > 0 && height > 0) ? static_cast<CORBA::ULong>(width) * static_cast<CORBA::ULong>(height) : 0;
     cloud.points.length(points);
+    rays.reset(width, height, angularResolution);
     quillon::reportOversizedSample("DepthRTC::Point cloud", quillon::pointCloudMessageSize(points));
     return RTC::RTC_OK;
   });
@@ -94,7 +96,8 @@ RTC::ReturnCode_t DepthRTC::onExecute(RTC::UniqueId) {
       return RTC::RTC_OK;
     }
     cloud.tm = simulationTimeStamp();
-    quillon::fillPointCloud(depth.floats(), rgb.floats(), width, height, angularResolution, cloud.points);
+    rays.setStep(angularResolution);
+    quillon::fillPointCloud(depth.floats(), rgb.floats(), rays, cloud.points.get_buffer());
     depth.release();
     rgb.release();
     cloudOut.write();

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "components/PointCloudGeometry.h"
 #include "plugin/Export.h"
 
 class DepthRTC : public RTC::DataFlowComponentBase {
@@ -27,6 +28,9 @@ class DepthRTC : public RTC::DataFlowComponentBase {
   double angularResolution;
   int width;
   int height;
+  // The ray angles' sines and cosines, sized at activation and worked out
+  // again only when angularResolution changes.
+  quillon::RayTable rays;
   // Set once the line about a changed sensor resolution has been printed in
   // this activation.
   bool resolutionChangeReported;

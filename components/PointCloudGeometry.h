@@ -1,9 +1,11 @@
 #pragma once
 // Placement of a vision sensor's depth values along rays whose two angles grow
 // in fixed steps from the picture's centre, one coloured point per pixel.
-#include <cmath>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
 
-#include "components/PixelConversion.h"
+#include "components/KernelForms.h"
 
 namespace quillon {
 
@@ -20,39 +22,75 @@ struct RayPoint {
 };
 
 // A depth value d placed along the ray of vertical angle v and horizontal
-// angle h: ((d cos v) cos h, (d cos v) sin h, d sin v).
-inline RayPoint rayPoint(double d, double v, double h) {
-  const double across = d * std::cos(v);
-  return RayPoint{across * std::cos(h), across * std::sin(h), d * std::sin(v)};
+// angle h, given their cosines and sines: ((d cos v) cos h, (d cos v) sin h,
+// d sin v).
+inline RayPoint rayPoint(double d, double cosV, double sinV, double cosH, double sinH) {
+  const double across = d * cosV;
+  return RayPoint{across * cosH, across * sinH, d * sinV};
 }
 
-// Fills points[0 .. width x height - 1] in the host's pixel order (element
-// i x width + j for row i, column j). Each element has the members
-// point.{x, y, z} and colour.{r, g, b} (as RTC::PointCloudPoint): the position
-// from the pixel's depth, the three colour components the pixel's blue, green
-// and red channel as converted bytes widened to double. Every pixel gives a
-// point; nothing is filtered. depth holds width x height floats, rgb three
-// times as many; points is written in place and must already be that long.
-template <typename PointList>
-void fillPointCloud(const float* depth, const float* rgb, int width, int height,
-                    double angularResolution, PointList& points) {
-  if (width <= 0 || height <= 0) {
-    return;
-  }
-  for (int i = 0; i < height; ++i) {
-    const double v = rayAngle(i, height, angularResolution);
-    for (int j = 0; j < width; ++j) {
-      const long k = static_cast<long>(i) * width + j;
-      const RayPoint p = rayPoint(static_cast<double>(depth[k]), v, rayAngle(j, width, angularResolution));
-      auto& out = points[k];
-      out.point.x = p.x;
-      out.point.y = p.y;
-      out.point.z = p.z;
-      out.colour.r = static_cast<double>(convertChannel(rgb[3 * k + 2]));
-      out.colour.g = static_cast<double>(convertChannel(rgb[3 * k + 1]));
-      out.colour.b = static_cast<double>(convertChannel(rgb[3 * k]));
-    }
-  }
+// The cosines and sines of the ray angles of every row and column of a
+// picture, worked out once instead of four times per pixel.
+class RayTable {
+ public:
+  RayTable();
+
+  // Sizes the tables for width x height (this allocates; a non-positive size
+  // gives an empty picture) and works out the angles of step.
+  void reset(int width, int height, double step);
+
+  // Works the angles out again when step differs, bit for bit, from theirs
+  // (-0 differs from 0: their sines do); allocates nothing.
+  void setStep(double step);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  double rowCos(int i) const { return rowCos_[i]; }
+  double rowSin(int i) const { return rowSin_[i]; }
+  const double* columnCos() const { return columnCos_.data(); }
+  const double* columnSin() const { return columnSin_.data(); }
+
+ private:
+  void fill();
+
+  int width_;
+  int height_;
+  double step_;
+  std::vector<double> rowCos_;
+  std::vector<double> rowSin_;
+  std::vector<double> columnCos_;
+  std::vector<double> columnSin_;
+};
+
+// Fills a cloud of width x height points of the table's picture, six doubles
+// each (x, y, z, then the colour's r, g, b), in the host's pixel order (point
+// i x width + j for row i, column j): the rayPoint of the pixel's depth and
+// angles, and as colour the pixel's blue, green and red channel as converted
+// bytes widened to double. Every pixel gives a point; nothing is filtered.
+// depth holds width x height floats, rgb three times as many.
+using CloudFill = KernelForm<void(const float* depth, const float* rgb, const RayTable& rays, double* points)>;
+
+// The forms of the fill built in, the portable loop first.
+extern const CloudFill cloudFills[];
+extern const int cloudFillCount;
+
+// The one fillPointCloud runs: the best that this CPU supports.
+const CloudFill& bestCloudFill();
+
+// The fill written in place into points, whose type has the members
+// point.{x, y, z} and colour.{r, g, b} as RTC::PointCloudPoint, six doubles
+// one after the other; points holds width x height elements.
+template <typename Point>
+void fillPointCloud(const float* depth, const float* rgb, const RayTable& rays, Point* points) {
+  using Position = decltype(Point::point);
+  using Colour = decltype(Point::colour);
+  static_assert(std::is_standard_layout<Point>::value && sizeof(Point) == 6 * sizeof(double) &&
+                    offsetof(Point, point) == 0 && offsetof(Position, x) == 0 &&
+                    offsetof(Position, y) == sizeof(double) && offsetof(Position, z) == 2 * sizeof(double) &&
+                    offsetof(Point, colour) == 3 * sizeof(double) && offsetof(Colour, r) == 0 &&
+                    offsetof(Colour, g) == sizeof(double) && offsetof(Colour, b) == 2 * sizeof(double),
+                "a point must be six doubles: x, y, z, r, g, b");
+  bestCloudFill().run(depth, rgb, rays, reinterpret_cast<double*>(points));
 }
 
 }  // namespace quillon

@@ -1,6 +1,5 @@
 #include "components/RangeGeometry.h"
 
-#include <cmath>
 #include <sstream>
 
 #include "components/TubeMessage.h"
@@ -14,31 +13,19 @@ int scanPointCount(int byteLength) {
   return tubeFloatCount(byteLength) / 3;
 }
 
-PlanarPoint scanPointAt(const unsigned char* message, int i) {
-  const unsigned char* point = message + static_cast<long>(i) * 3 * tubeFloatSize;
-  return PlanarPoint{readFloatAt(point), readFloatAt(point + tubeFloatSize)};
-}
-
-float bearing(float x, float y) {
-  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
-}
-
-float distance(float x, float y) {
-  const float squared = y * y + x * x;
-  return static_cast<float>(std::sqrt(static_cast<double>(squared)));
-}
-
 void processScan(const unsigned char* message, int n, double maxRange, double* ranges, ScanAngles& angles) {
   const bool open = angles.maxAngle == angles.minAngle;
   float previousBearing = 0.0f;
   bool previousValid = false;
   for (int i = 0; i < n; ++i) {
     const PlanarPoint p = scanPointAt(message, i);
-    const float b = bearing(p.x, p.y);
     const float d = distance(p.x, p.y);
-    const bool valid = !(d < minValidDistance);
     ranges[i] = d > maxRange ? maxRange : static_cast<double>(d);
+    // The bearings only serve to work out the limits; once fixed, the scan
+    // spends no atan2 on them.
     if (open) {
+      const float b = bearing(p.x, p.y);
+      const bool valid = !(d < minValidDistance);
       if (previousValid && valid) {
         angles.angularRes = b - previousBearing;
       }

@@ -2,7 +2,10 @@
 // The range scanner's readings: its tube message as packed points, distances
 // and bearings in the scanner's x-y plane, the scan's angular step and angle
 // limits, and the scanner's mounting pose given as text.
+#include <cmath>
 #include <string>
+
+#include "components/TubeMessage.h"
 
 namespace quillon {
 
@@ -17,14 +20,22 @@ struct PlanarPoint {
 
 // x and y of point i of a tube message (12 bytes per point, z unused), read
 // byte-wise wherever they lie.
-PlanarPoint scanPointAt(const unsigned char* message, int i);
+inline PlanarPoint scanPointAt(const unsigned char* message, int i) {
+  const unsigned char* point = message + static_cast<long>(i) * 3 * tubeFloatSize;
+  return PlanarPoint{readFloatAt(point), readFloatAt(point + tubeFloatSize)};
+}
 
 // atan2(y, x) in double precision, rounded to float.
-float bearing(float x, float y);
+inline float bearing(float x, float y) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
 
 // sqrt(y*y + x*x): the sum in single precision, the root in double precision
 // rounded to float.
-float distance(float x, float y);
+inline float distance(float x, float y) {
+  const float squared = y * y + x * x;
+  return static_cast<float>(std::sqrt(static_cast<double>(squared)));
+}
 
 // A distance below this takes no part in the angular step.
 const float minValidDistance = 0.001f;

@@ -1,14 +1,6 @@
 #include "components/TubeMessage.h"
 
-#include <cstring>
-
 namespace quillon {
-
-float readFloatAt(const unsigned char* bytes) {
-  float value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
 
 bool readVector3Message(const unsigned char* message, int byteSize, double values[3]) {
   if (message == 0 || tubeFloatCount(byteSize) != 3) return false;

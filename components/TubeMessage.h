@@ -2,13 +2,19 @@
 // Tube messages are read straight from the host's buffer, which has no
 // alignment guarantee, so every float is copied out byte-wise.
 
+#include <cstring>
+
 namespace quillon {
 
 // Size in bytes of one float in a tube message.
 const int tubeFloatSize = 4;
 
 // The float stored in the four bytes at `bytes`, in the host's own format.
-float readFloatAt(const unsigned char* bytes);
+inline float readFloatAt(const unsigned char* bytes) {
+  float value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
 
 // Number of whole floats in a message of byteSize bytes (the remainder is dropped).
 inline int tubeFloatCount(int byteSize) { return byteSize / tubeFloatSize; }

@@ -7,7 +7,7 @@ build=${QUILLON_BUILD_DIR:-$here/build}
 
 packages=(build-essential cmake pkg-config googletest libgtest-dev
           omniidl libomniorb4-dev libcos4-dev omniorb-nameserver omniorb-idl omniorb
-          nlohmann-json3-dev iproute2)
+          nlohmann-json3-dev libbenchmark-dev iproute2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

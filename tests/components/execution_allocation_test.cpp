@@ -4,7 +4,9 @@
 // buffer, which is all of the execution but the port's write.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -100,10 +102,13 @@ class ExecutionAllocation : public ::testing::Test {
     start = Start::nowhere;
   }
 
-  // Activates, then executes three times; the allocations counted in the
-  // last execution (each execution starts the count afresh).
+  // Activates, then executes three times, calling afterFirst after the
+  // first; the allocations counted in the last execution (each execution
+  // starts the count afresh). The three samples are left in samples.
   template <class Sample>
-  int countedAllocations(const std::string& argument, const char* portName, Start startingCall) {
+  int countedAllocations(const std::string& argument, const char* portName, Start startingCall,
+                         std::vector<Sample>& samples,
+                         const std::function<void(ctest::Driven&)>& afterFirst = [](ctest::Driven&) {}) {
     ctest::CapturedOutput quiet;
     ctest::Driven component(argument);
     EXPECT_TRUE(component.created());
@@ -114,10 +119,14 @@ class ExecutionAllocation : public ::testing::Test {
     EXPECT_EQ(RTC::ACTIVE_STATE, component.state());
     start = startingCall;
     lastRelease = reinterpret_cast<char*>(rgb);
-    for (int i = 0; i < 3; ++i) component.tick();
+    for (int i = 0; i < 3; ++i) {
+      component.tick();
+      if (i == 0) afterFirst(component);
+    }
     start = Start::nowhere;
     counting = false;
-    EXPECT_EQ(3u, probe.take().size());
+    samples = probe.take();
+    EXPECT_EQ(3u, samples.size());
     EXPECT_EQ(3, windows) << "the counted part of an execution was not seen";
     return allocations;
   }
@@ -125,18 +134,41 @@ class ExecutionAllocation : public ::testing::Test {
   ctest::FakeHostScope fakeHost;
 };
 
+const char* const depthArgument =
+    "DepthRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=kinect"
+    "&conf.__innerparam.objectName=kinect&conf.__innerparam.objectHandle=8&";
+
 TEST_F(ExecutionAllocation, CameraExecutionAllocatesNothing) {
+  std::vector<RTC::CameraImage> samples;
   EXPECT_EQ(0, countedAllocations<RTC::CameraImage>(
                    "CameraRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=cam"
                    "&conf.__innerparam.objectName=cam&conf.__innerparam.objectHandle=5&",
-                   "image", Start::atResolution));
+                   "image", Start::atResolution, samples));
 }
 
 TEST_F(ExecutionAllocation, DepthExecutionAllocatesNothing) {
-  EXPECT_EQ(0, countedAllocations<RTC::PointCloud>(
-                   "DepthRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=kinect"
-                   "&conf.__innerparam.objectName=kinect&conf.__innerparam.objectHandle=8&",
-                   "pointCloud", Start::atCheck));
+  std::vector<RTC::PointCloud> samples;
+  EXPECT_EQ(0, countedAllocations<RTC::PointCloud>(depthArgument, "pointCloud", Start::atCheck, samples));
+}
+
+// The ray angles are worked out again in place when angularResolution
+// changes. The middleware updates the bound variable after an execution, so
+// a change made after the first counted execution reaches the last one only.
+TEST_F(ExecutionAllocation, DepthExecutionWithANewAngularResolutionAllocatesNothing) {
+  std::vector<RTC::PointCloud> samples;
+  EXPECT_EQ(0, countedAllocations<RTC::PointCloud>(depthArgument, "pointCloud", Start::atCheck, samples,
+                                                   [](ctest::Driven& component) {
+                                                     coil::Properties values("default");
+                                                     values.setProperty("angularResolution", "0.25");
+                                                     RTC::ConfigAdmin& config = component.rtc()->getConfigService();
+                                                     EXPECT_TRUE(config.setConfigurationSetValues(values));
+                                                     EXPECT_TRUE(config.activateConfigurationSet("default"));
+                                                   }));
+  ASSERT_EQ(3u, samples.size());
+  // Pixel 0 lies at v = -4a, h = -8a.
+  const double d = 0.25;
+  EXPECT_EQ(d * std::cos(-4 * 0.9948) * std::cos(-8 * 0.9948), samples[1].points[0].point.x);
+  EXPECT_EQ(d * std::cos(-4 * 0.25) * std::cos(-8 * 0.25), samples[2].points[0].point.x);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The depth sensor's point cloud at 640 x 480, written into the component's
+// sequence type, beside the memset of the 14.7 MB cloud: fillPointCloud as
+// the component calls it (the ray table made beforehand, as at activation),
+// each form of it on its own, and the literal loop (four trigonometric calls
+// per pixel).
+#include <rtm/RTC.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bench/AnchoredTiming.h"
+#include "bench/FormBenchmarks.h"
+#include "components/PointCloudGeometry.h"
+#include "tests/components/ReferenceKernels.h"
+
+namespace {
+
+const double angularResolution = 0.0015;
+
+struct Sensor {
+  explicit Sensor(const benchmark::State& state)
+      : width(static_cast<int>(state.range(0))),
+        height(static_cast<int>(state.range(1))),
+        depth(static_cast<size_t>(width) * height),
+        rgb(depth.size() * 3) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (float& v : depth) v = unit(random);
+    for (float& v : rgb) v = unit(random);
+    cloud.points.length(static_cast<CORBA::ULong>(depth.size()));
+    rays.reset(width, height, angularResolution);
+  }
+
+  void clear() { std::memset(cloud.points.get_buffer(), 0, cloud.points.length() * sizeof(RTC::PointCloudPoint)); }
+
+  int width;
+  int height;
+  std::vector<float> depth;
+  std::vector<float> rgb;
+  RTC::PointCloud cloud;
+  quillon::RayTable rays;
+};
+
+template <typename Fill>
+void againstMemset(benchmark::State& state, Fill fill) {
+  Sensor s(state);
+  qbench::timeAgainst(state, "memset", [&] { fill(s); }, [&] { s.clear(); });
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.cloud.points.length() *
+                          sizeof(RTC::PointCloudPoint));
+}
+
+void DepthFillPointCloud(benchmark::State& state) {
+  againstMemset(state, [](Sensor& s) {
+    s.rays.setStep(angularResolution);
+    quillon::fillPointCloud(s.depth.data(), s.rgb.data(), s.rays, s.cloud.points.get_buffer());
+  });
+}
+
+void DepthLiteralLoop(benchmark::State& state) {
+  againstMemset(state, [](Sensor& s) {
+    reference::fillPointCloud(s.depth.data(), s.rgb.data(), s.width, s.height, angularResolution,
+                              s.cloud.points.get_buffer());
+  });
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Args({640, 480})->ArgNames({"w", "h"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(DepthFillPointCloud)->Apply(sizes);
+BENCHMARK(DepthLiteralLoop)->Apply(sizes);
+
+const bool fillsRegistered = qbench::registerForms(
+    "DepthCloudFill", quillon::cloudFills, quillon::cloudFillCount, sizes,
+    [](benchmark::State& state, quillon::CloudFill::Function* fill) {
+      againstMemset(state, [fill](Sensor& s) {
+        fill(s.depth.data(), s.rgb.data(), s.rays, &s.cloud.points.get_buffer()->point.x);
+      });
+    });
+
+}  // namespace
