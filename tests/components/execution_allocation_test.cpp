@@ -158,11 +158,7 @@ TEST_F(ExecutionAllocation, DepthExecutionWithANewAngularResolutionAllocatesNoth
   std::vector<RTC::PointCloud> samples;
   EXPECT_EQ(0, countedAllocations<RTC::PointCloud>(depthArgument, "pointCloud", Start::atCheck, samples,
                                                    [](ctest::Driven& component) {
-                                                     coil::Properties values("default");
-                                                     values.setProperty("angularResolution", "0.25");
-                                                     RTC::ConfigAdmin& config = component.rtc()->getConfigService();
-                                                     EXPECT_TRUE(config.setConfigurationSetValues(values));
-                                                     EXPECT_TRUE(config.activateConfigurationSet("default"));
+                                                     EXPECT_TRUE(component.configure("angularResolution", "0.25"));
                                                    }));
   ASSERT_EQ(3u, samples.size());
   // Pixel 0 lies at v = -4a, h = -8a.
