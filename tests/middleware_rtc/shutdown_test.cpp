@@ -1,6 +1,8 @@
-// Where the real manager crashes, this one aborts with a line that says why:
-// a shutdown() after the manager's own or a second explicit one, and an ORB
-// thread of runManager(true) that reaches run() after the shutdown.
+// Where the real manager crashes or never lets the process end, this one
+// aborts with a line that says why: its own shutdown when the last component
+// was deleted or none was left for a while, a second explicit shutdown(),
+// and an ORB thread of runManager(true) that reaches run() after the
+// shutdown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,19 +16,21 @@ struct Crash {
   const char* name;
   const char* instance;
   const char* extraConf;
-  // Sent one by one; "?down" waits until the manager is down instead.
-  std::vector<std::string> commands;
+  // Sent one by one; "=<text>" waits for that output instead.
+  std::vector<std::string> steps;
   const char* message;
 };
 
 TEST(ManagerCrash, AbortsWithItsLine) {
   const Crash crashes[] = {
-      {"shutdown after the manager shut itself down", "Last", "manager.shutdown_on_nortcs: YES\n",
-       {"exit", "?down", "shutdown"},
-       "RTC::Manager::shutdown(): the manager has already shut itself down"},
-      {"shutdown after the 10 s one without components", "-",
-       "manager.shutdown_auto: YES\nmanager.auto_shutdown_duration: 0.5\n", {"?down", "shutdown"},
-       "RTC::Manager::shutdown(): the manager has already shut itself down"},
+      {"its last component is deleted", "Last", "manager.shutdown_on_nortcs: YES\n",
+       {"status", "=POA alive", "exit", "=EXITED 0"},
+       "RTC::Manager: its last component was deleted (manager.shutdown_on_nortcs: YES); the manager"
+       " shuts itself down from its timer"},
+      {"no component for the auto-shutdown duration", "-",
+       "manager.shutdown_auto: YES\nmanager.auto_shutdown_duration: 0.5\n", {},
+       "RTC::Manager: no component was left for manager.auto_shutdown_duration (manager.shutdown_auto:"
+       " YES); the manager shuts itself down from its timer"},
       {"second explicit shutdown", "Kept", "", {"shutdown", "shutdown"},
        "RTC::Manager::shutdown() called a second time"},
       {"ORB thread started after the shutdown", "-", "", {"serve-late"},
@@ -36,11 +40,11 @@ TEST(ManagerCrash, AbortsWithItsLine) {
     SCOPED_TRACE(crash.name);
     mwtest::Server server("", crash.instance, crash.extraConf);
     ASSERT_TRUE(server.process.waitForOutput(std::string("READY ") + crash.instance, 10.0)) << server.process.err();
-    for (const std::string& command : crash.commands) {
-      if (command == "?down") {
-        ASSERT_TRUE(mwtest::shutsDown(server, 10.0));
+    for (const std::string& step : crash.steps) {
+      if (step[0] == '=') {
+        ASSERT_TRUE(server.process.waitForOutput(step.substr(1), 10.0)) << server.process.err();
       } else {
-        server.process.writeLine(command);
+        server.process.writeLine(step);
       }
     }
     EXPECT_TRUE(server.process.waitForError(crash.message, 20.0)) << server.process.err();
