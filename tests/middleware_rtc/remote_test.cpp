@@ -8,6 +8,7 @@
 #include <rtm/Manager.h>
 
 #include "ServerProcess.h"
+#include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
@@ -124,7 +125,7 @@ TEST(RemoteComponent, DrivenByAContextInThisProcess) {
   RTC::ExecutionContextProfile_var prof = ec->get_profile();
   EXPECT_EQ(0u, prof->participants.length());
   EXPECT_EQ(RTC::CREATED_STATE, ec->get_component_state(ref.in()));
-  delete ec;
+  quillon::releaseContext(ec, RTC::Manager::instance().getPOA());
   server.process.closeStdin();
   EXPECT_EQ(0, server.process.wait(20.0));
 }
