@@ -1,14 +1,25 @@
-// Where the real manager crashes or never lets the process end, this one
-// aborts with a line that says why: its own shutdown when the last component
-// was deleted or none was left for a while, a second explicit shutdown(),
-// and an ORB thread of runManager(true) that reaches run() after the
-// shutdown.
+// Where the real middleware crashes or never lets the process end, this one
+// aborts with a line that says why: the manager's own shutdown when the last
+// component was deleted or none was left for a while, a second explicit
+// shutdown(), an ORB thread of runManager(true) that reaches run() after the
+// shutdown, and execution contexts deleted while the POA or their thread
+// still needs them.
+#include "Recorder.h"
+
+#include <rtm/RTC.h>
+#include <rtm/Manager.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerProcess.h"
+#include "runtime/ManagerGuard.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -51,6 +62,61 @@ TEST(ManagerCrash, AbortsWithItsLine) {
     server.process.closeStdin();
     EXPECT_EQ(-1, server.process.wait(20.0)) << server.process.out() << server.process.err();
   }
+}
+
+// The context cases run in a child each, with a manager of its own.
+RTC::Manager& startManager() {
+  static qtest::TempDir dir;
+  setenv("RTC_MANAGER_CONFIG", qtest::writeRtcConf(dir, "").c_str(), 1);
+  RTC::Manager* manager = quillon::ManagerGuard::init({"mw_rtc_shutdown_test"});
+  mwtest::registerRecorder(manager);
+  manager->activateManager();
+  static quillon::ManagerGuard guard;
+  guard.serve(*manager);
+  return *manager;
+}
+
+void deleteAnActivatedContext() {
+  delete startManager().createContext("SynchExtTriggerEC");
+}
+
+void deleteAnExtTrigContextNotTickedSinceItsStop(bool stop) {
+  RTC::Manager& manager = startManager();
+  RTC::ExecutionContextBase* ec = manager.createContext("ExtTrigExecutionContext");
+  ec->start();
+  if (stop) ec->stop();
+  PortableServer::ObjectId_var id = manager.getPOA()->servant_to_id(ec);
+  manager.getPOA()->deactivate_object(id.in());
+  delete ec;
+}
+
+// The first exit() deletes the component's context while the second one's
+// deactivation still polls in it: both wait up to 1002 x 10 / 10000 s.
+void exitAgainDuringTheStall() {
+  RTC::RTObject_impl* comp = startManager().createComponent(
+      "Recorder?exec_cxt.periodic.type=SynchExtTriggerEC&exec_cxt.periodic.rate=10000");
+  RTC::ExecutionContext_var owned = comp->get_context(0);
+  OpenRTM::ExtTrigExecutionContextService_var ec =
+      OpenRTM::ExtTrigExecutionContextService::_narrow(owned.in());
+  ec->activate_component(comp->getObjRef());
+  ec->tick();
+  std::thread first([comp] { comp->exit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  comp->exit();
+  first.join();
+}
+
+TEST(ContextCrashDeathTest, AbortsWithItsLine) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(deleteAnActivatedContext(),
+               "RTC::PeriodicExecutionContext: a servant has been deleted that is still activated");
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "running");
+    EXPECT_DEATH(deleteAnExtTrigContextNotTickedSinceItsStop(stop),
+                 "RTC::ExtTrigExecutionContext deleted while its thread waits for a tick");
+  }
+  EXPECT_DEATH(exitAgainDuringTheStall(),
+               "RTC::PeriodicExecutionContext: a servant has been deleted that is still activated");
 }
 
 }  // namespace
