@@ -68,7 +68,7 @@ TEST(ManagerCrash, AbortsWithItsLine) {
 RTC::Manager& startManager() {
   static qtest::TempDir dir;
   setenv("RTC_MANAGER_CONFIG", qtest::writeRtcConf(dir, "").c_str(), 1);
-  RTC::Manager* manager = quillon::ManagerGuard::init({"mw_rtc_shutdown_test"});
+  RTC::Manager* manager = quillon::ManagerGuard::init({"mw_rtc_crash_test"});
   mwtest::registerRecorder(manager);
   manager->activateManager();
   static quillon::ManagerGuard guard;

@@ -168,7 +168,7 @@ TEST(Naming, ServerUnreachableAtStartIsNeverUsed) {
 }
 
 // The manager's own shutdowns (when its last component goes, or none is
-// left for a while) are where the real one hangs: see shutdown_test.cpp.
+// left for a while) are where the real one hangs: see CrashTest.cpp.
 TEST(ManagerShutdown, KeptAliveWhenDisabled) {
   Server server("", "Kept");
   ASSERT_TRUE(server.process.waitForOutput("READY Kept", 10.0)) << server.process.err();
