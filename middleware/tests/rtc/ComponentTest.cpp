@@ -408,7 +408,7 @@ TEST(Contexts, TickByContextType) {
   std::thread ticker = keepTicking(exttrig, ref, 20);
   EXPECT_EQ(RTC::RTC_OK, exttrig->deactivate_component(ref));
   ticker.join();
-  EXPECT_EQ(RTC::RTC_OK, comp->exit());  // stops both, leaves both
+  EXPECT_EQ(RTC::RTC_OK, comp->exit());  // stops the ExtTrig context and leaves it
   quillon::releaseContext(exttrig, m.getPOA());
   quillon::releaseContext(synch, m.getPOA());
 }

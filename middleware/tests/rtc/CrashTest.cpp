@@ -91,17 +91,18 @@ void deleteAnExtTrigContextNotTickedSinceItsStop(bool stop) {
 }
 
 // The first exit() deletes the component's context while the second one's
-// deactivation still polls in it: both wait up to 1002 x 10 / 10000 s.
+// deactivation still polls in it: each waits 1002 x 10 / 5000 s, the second
+// one starting well after the first.
 void exitAgainDuringTheStall() {
   RTC::RTObject_impl* comp = startManager().createComponent(
-      "Recorder?exec_cxt.periodic.type=SynchExtTriggerEC&exec_cxt.periodic.rate=10000");
+      "Recorder?exec_cxt.periodic.type=SynchExtTriggerEC&exec_cxt.periodic.rate=5000");
   RTC::ExecutionContext_var owned = comp->get_context(0);
   OpenRTM::ExtTrigExecutionContextService_var ec =
       OpenRTM::ExtTrigExecutionContextService::_narrow(owned.in());
   ec->activate_component(comp->getObjRef());
   ec->tick();
   std::thread first([comp] { comp->exit(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   comp->exit();
   first.join();
 }
