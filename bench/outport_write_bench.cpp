@@ -131,8 +131,11 @@ int main()
   char naming[] = "naming.enable:NO";
   char opt2[] = "-o";
   char endpoint[] = "corba.endpoints:127.0.0.1:";
-  char* argv[] = {arg0, opt, naming, opt2, endpoint, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(5, argv);
+  // Without components the manager would shut itself down after a while.
+  char opt3[] = "-o";
+  char stayUp[] = "manager.shutdown_auto:NO";
+  char* argv[] = {arg0, opt, naming, opt2, endpoint, opt3, stayUp, nullptr};
+  RTC::Manager* manager = RTC::Manager::init(7, argv);
   if (manager == nullptr) return 1;
   manager->activateManager();
   manager->runManager(true);

@@ -18,6 +18,7 @@
 #include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
 #include "plugin/Output.h"
+#include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
 #include "service/DEDIRED.h"
@@ -27,7 +28,7 @@ namespace {
 RTC::ExecutionContextBase* createTickDrivenContext() { return new RTC::OpenHRPExecutionContext(); }
 
 void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
-  if (context != nullptr) delete context;
+  quillon::releaseContext(context, RTC::Manager::instance().getPOA());
 }
 
 const std::chrono::milliseconds endPoll(10);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/ContextRelease.h"
 #include "runtime/HolderTiming.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/runtime/TestManager.h"
@@ -101,13 +102,15 @@ TEST_F(HolderTest, RefusesAComponentWhoseContextZeroIsNotTickDriven) {
 
 TEST_F(HolderTest, RefusesAGivenContextThatIsNotTickDriven) {
   Probe p = makeProbe();
-  NilReferenceContext context;
+  // A servant: it must leave the POA before it goes.
+  NilReferenceContext* context = new NilReferenceContext;
   bool added = true;
-  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "n", &context); }),
+  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "n", context); }),
             " - Registering RTC(n) in RTCHolder\n"
             " -- Given Extra Execution Context is not ExtTrigExecutionContext. Failed.\n");
   EXPECT_FALSE(added);
   EXPECT_TRUE(holder.entries().empty());
+  quillon::releaseContext(context, testmanager::manager().getPOA());
 }
 
 struct TimingCase {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/ContextRelease.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "tests/plugin/FakeHostApi.h"
@@ -65,7 +66,7 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   EXPECT_FALSE(manager.registerECFactory("SynchExtTriggerEC", neverCreateContext, neverDeleteContext));
   RTC::ExecutionContextBase* context = manager.createContext("SynchExtTriggerEC");
   ASSERT_NE(context, nullptr);
-  delete context;
+  quillon::releaseContext(context, manager.getPOA());
 
   // Once the manager runs, the same spawn creates and holds its component.
   EXPECT_EQ(spawnObject("box", ""), 0);

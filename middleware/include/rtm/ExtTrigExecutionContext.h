@@ -1,6 +1,7 @@
 // -*- C++ -*-
 // Execution context whose thread performs one pass per tick(); ticks that
-// arrive during a pass collapse into one.
+// arrive during a pass collapse into one. After stop() the thread ends at
+// the next tick.
 #ifndef RTC_EXTTRIGEXECUTIONCONTEXT_H
 #define RTC_EXTTRIGEXECUTIONCONTEXT_H
 
@@ -13,8 +14,13 @@ namespace RTC
   public:
     ExtTrigExecutionContext();
     virtual ~ExtTrigExecutionContext();
+    virtual ReturnCode_t start() throw (CORBA::SystemException);
     virtual void tick() throw (CORBA::SystemException);
     virtual int svc();
+
+  private:
+    // From start() until the thread ends.
+    bool m_threadAlive;
   };
 }
 

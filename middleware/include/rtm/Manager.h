@@ -72,8 +72,8 @@ namespace RTC
     FactoryBase* findFactory(const std::string& vendor, const std::string& category,
                              const std::string& impl_id, const std::string& version);
     void shutdownIfNoComponents();
-    // automatic: the manager shuts itself down (no component left).
-    void doShutdown(bool automatic);
+    // Where the manager would shut itself down: aborts, saying why.
+    void shutItselfDown(const char* why);
 
     static Manager* manager;
     static std::recursive_mutex mutex;
@@ -106,7 +106,6 @@ namespace RTC
 
     std::mutex m_shutdownMutex;
     bool m_shutdownDone;
-    bool m_shutdownAutomatic;
 
     std::mutex m_joinMutex;
     int m_joinWaiting;

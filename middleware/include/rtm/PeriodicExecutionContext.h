@@ -86,7 +86,6 @@ namespace RTC
     std::shared_ptr<const MemberList> m_members;
     ExecutionContextProfile m_profile;
     ExecutionContextService_var m_ref;
-    PortableServer::ObjectId_var m_oid;
   };
 }
 

@@ -11,7 +11,6 @@
 #include <coil/Properties.h>
 #include <coil/stringutil.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -207,9 +206,6 @@ namespace RTC
 
     PortableServer::ObjectId_var m_oid;
     bool m_servantActive;
-    // Set by the first exit() that gets past the CREATED check, so that
-    // concurrent or later calls do not exit twice.
-    std::atomic<bool> m_exitCalled;
     // Guards the context lists, the port lists and changes to the properties
     // (calls come from ORB threads).
     std::recursive_mutex m_mutex;

@@ -52,13 +52,13 @@ namespace RTC
 
   Manager::Manager()
     : m_initProc(0), m_namingManager(0), m_orbThreadStarted(false), m_timerStop(false),
-      m_shutdownDone(false), m_shutdownAutomatic(false), m_joinWaiting(0)
+      m_shutdownDone(false), m_joinWaiting(0)
   {
   }
 
   Manager::Manager(const Manager&)
     : m_initProc(0), m_namingManager(0), m_orbThreadStarted(false), m_timerStop(false),
-      m_shutdownDone(false), m_shutdownAutomatic(false), m_joinWaiting(0)
+      m_shutdownDone(false), m_joinWaiting(0)
   {
   }
 
@@ -171,7 +171,11 @@ namespace RTC
             if (auto_shutdown && now >= auto_due)
               {
                 auto_due = now + std::chrono::duration_cast<Clock::duration>(auto_duration);
-                if (getComponents().empty()) { doShutdown(true); }
+                if (getComponents().empty())
+                  {
+                    shutItselfDown("no component was left for manager.auto_shutdown_duration"
+                                   " (manager.shutdown_auto: YES)");
+                  }
               }
           }
         catch (...)
@@ -248,34 +252,17 @@ namespace RTC
 
   void Manager::shutdown()
   {
-    doShutdown(false);
-  }
-
-  void Manager::doShutdown(bool automatic)
-  {
     {
       std::lock_guard<std::mutex> lock(m_shutdownMutex);
       if (m_shutdownDone)
         {
-          // The manager's own shutdown (its timer found no component left)
-          // once one is under way: that one finishes the work.
-          if (automatic) { return; }
           // The real manager is not idempotent here: a second call uses the
           // naming manager the first one deleted.
-          if (m_shutdownAutomatic)
-            {
-              std::cerr << "RTC::Manager::shutdown(): the manager has already shut itself down"
-                        << " (no component left); a second shutdown crashes: aborting" << std::endl;
-            }
-          else
-            {
-              std::cerr << "RTC::Manager::shutdown() called a second time; a second shutdown"
-                        << " crashes: aborting" << std::endl;
-            }
+          std::cerr << "RTC::Manager::shutdown() called a second time; a second shutdown"
+                    << " crashes: aborting" << std::endl;
           std::abort();
         }
       m_shutdownDone = true;
-      m_shutdownAutomatic = automatic;
     }
     // Components with a name are exited (the rest stay as they are).
     {
@@ -327,11 +314,7 @@ namespace RTC
       m_timerStop = true;
     }
     m_timerCond.notify_all();
-    if (m_timer.joinable())
-      {
-        if (m_timer.get_id() == std::this_thread::get_id()) { m_timer.detach(); }
-        else { m_timer.join(); }
-      }
+    if (m_timer.joinable()) { m_timer.join(); }
     if (m_orbThreadStarted)
       {
         if (m_orbThread.joinable())
@@ -628,8 +611,20 @@ namespace RTC
         !yes(m_config, "manager.is_master", false) &&
         getComponents().empty())
       {
-        doShutdown(true);
+        shutItselfDown("its last component was deleted (manager.shutdown_on_nortcs: YES)");
       }
+  }
+
+  // The real manager's own shutdown, run on its timer thread, never
+  // completes: the process does not end, and a later shutdown() waits for
+  // or crashes on what the first one left.
+  void Manager::shutItselfDown(const char* why)
+  {
+    std::cerr << "RTC::Manager: " << why << "; the manager shuts itself down from its timer"
+              << " and 1.1.2 never comes back from that shutdown (start the manager with"
+              << " manager.shutdown_on_nortcs: NO and manager.shutdown_auto: NO): aborting"
+              << std::endl;
+    std::abort();
   }
 
   void Manager::cleanupComponents()

@@ -8,6 +8,8 @@
 #include <coil/Time.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 
 namespace RTC
 {
@@ -74,28 +76,27 @@ namespace RTC
     activateServant();
   }
 
+  // A context does not deactivate its own servant: its owner deactivates it
+  // first and deletes it afterwards, or drops the last reference. Deleted
+  // while the POA still holds it (still activated, or a call still running
+  // in it), the real one leaves the POA a dangling servant.
   PeriodicExecutionContext::~PeriodicExecutionContext()
   {
     stopWorker();
-    try
+    if (_refcount_value() > 1)
       {
-        PortableServer::POA_ptr poa(Manager::instance().getPOA());
-        if (!CORBA::is_nil(poa))
-          {
-            poa->deactivate_object(m_oid.in());
-          }
-      }
-    catch (...)
-      {
-        // The POA is gone after the manager's shutdown: nothing to undo.
+        std::cerr << "RTC::PeriodicExecutionContext: a servant has been deleted that is still"
+                  << " activated (deactivate it in the manager's POA first, and let a call"
+                  << " still running in it return): aborting" << std::endl;
+        std::abort();
       }
   }
 
   void PeriodicExecutionContext::activateServant()
   {
     PortableServer::POA_ptr poa(Manager::instance().getPOA());
-    m_oid = poa->activate_object(this);
-    CORBA::Object_var obj = poa->id_to_reference(m_oid.in());
+    PortableServer::ObjectId_var oid = poa->activate_object(this);
+    CORBA::Object_var obj = poa->id_to_reference(oid.in());
     m_ref = ::RTC::ExecutionContextService::_narrow(obj.in());
   }
 

@@ -57,7 +57,7 @@ namespace RTC
       m_pSdoConfigImpl(0),
       m_created(true), m_exiting(false), m_readAll(false), m_readAllCompletion(false),
       m_writeAll(false), m_writeAllCompletion(false),
-      m_servantActive(false), m_exitCalled(false)
+      m_servantActive(false)
   {
     construct();
   }
@@ -71,7 +71,7 @@ namespace RTC
       m_pSdoConfigImpl(0),
       m_created(true), m_exiting(false), m_readAll(false), m_readAllCompletion(false),
       m_writeAll(false), m_writeAllCompletion(false),
-      m_servantActive(false), m_exitCalled(false)
+      m_servantActive(false)
   {
     construct();
   }
@@ -155,7 +155,9 @@ namespace RTC
   ReturnCode_t RTObject_impl::exit() throw (CORBA::SystemException)
   {
     if (m_created) { return PRECONDITION_NOT_MET; }
-    if (m_exiting || m_exitCalled.exchange(true)) { return RTC_OK; }
+    // Marked only after the deactivations below: an exit() during them
+    // goes through them as well.
+    if (m_exiting) { return RTC_OK; }
     ExecutionContextServiceList mine, other;
     {
       std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -213,9 +215,20 @@ namespace RTC
       {
         try { port->deactivatePort(); } catch (...) {}
       }
+    // Deactivated, then deleted at once: a call still running in the context
+    // keeps it activated, and its deletion then aborts.
     for (ExecutionContextBase* ec : m_eclist)
       {
         try { ec->stop(); } catch (...) {}
+        try
+          {
+            PortableServer::ObjectId_var id = m_pPOA->servant_to_id(ec);
+            m_pPOA->deactivate_object(id.in());
+          }
+        catch (...)
+          {
+            // The POA is gone after the manager's shutdown: nothing to undo.
+          }
         delete ec;
       }
     m_eclist.clear();

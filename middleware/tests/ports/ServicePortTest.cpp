@@ -101,7 +101,8 @@ TEST_F(ServicePort, NewStyleMappingSelectsTheProvider)
   RTC::CorbaPort port("mapped");
   RTC::CorbaConsumer<PortsTest::Echo> consumer;
   ASSERT_TRUE(port.registerConsumer("mine", "Echo", consumer));
-  port.setOwner(b->getObjRef(), "Mapper0");
+  port.setOwner(b->getObjRef());
+  const std::string owner = b->getInstanceName();
   RTC::ConnectorProfile prof;
   prof.name = CORBA::string_dup("mapped");
   prof.connector_id = CORBA::string_dup("");
@@ -109,11 +110,11 @@ TEST_F(ServicePort, NewStyleMappingSelectsTheProvider)
   prof.ports[0] = RTC::PortService::_duplicate(a->service.getPortRef());
   prof.ports[1] = RTC::PortService::_duplicate(port.getPortRef());
   const std::string provided = std::string(a->getInstanceName()) + ".port.service.provided.Echo.echo0";
-  qtest::addProperty(prof, "Mapper0.port.mapped.required.Echo.mine", provided.c_str());
+  qtest::addProperty(prof, (owner + ".port.mapped.required.Echo.mine").c_str(), provided.c_str());
   ASSERT_EQ(RTC::RTC_OK, port.getPortRef()->connect(prof));
   EXPECT_FALSE(CORBA::is_nil(consumer._ptr()));
-  EXPECT_EQ("Mapper0.mapped", std::string(port.getName()));
-  port.deactivatePort();
+  EXPECT_EQ(owner + ".mapped", std::string(port.getName()));
+  EXPECT_EQ(RTC::RTC_OK, port.getPortRef()->disconnect_all());
 }
 
 TEST_F(ServicePort, StrictConnectionFailsWithoutAProvider)

@@ -8,6 +8,7 @@
 #include <rtm/Manager.h>
 
 #include "ServerProcess.h"
+#include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
@@ -124,7 +125,7 @@ TEST(RemoteComponent, DrivenByAContextInThisProcess) {
   RTC::ExecutionContextProfile_var prof = ec->get_profile();
   EXPECT_EQ(0u, prof->participants.length());
   EXPECT_EQ(RTC::CREATED_STATE, ec->get_component_state(ref.in()));
-  delete ec;
+  quillon::releaseContext(ec, RTC::Manager::instance().getPOA());
   server.process.closeStdin();
   EXPECT_EQ(0, server.process.wait(20.0));
 }
@@ -166,26 +167,8 @@ TEST(Naming, ServerUnreachableAtStartIsNeverUsed) {
   EXPECT_EQ(RTC::RTC_OK, late->exit());
 }
 
-TEST(ManagerShutdown, WhenTheLastComponentIsDeleted) {
-  Server server("", "Last", "manager.shutdown_on_nortcs: YES\n");
-  ASSERT_TRUE(server.process.waitForOutput("READY Last", 10.0)) << server.process.err();
-  server.process.writeLine("status");
-  ASSERT_TRUE(server.process.waitForOutput("POA alive", 5.0));
-  server.process.writeLine("exit");
-  ASSERT_TRUE(server.process.waitForOutput("EXITED 0", 5.0));
-  EXPECT_TRUE(shutsDown(server, 5.0));
-  server.process.closeStdin();
-  EXPECT_EQ(0, server.process.wait(20.0)) << server.process.err();  // without a second shutdown()
-}
-
-TEST(ManagerShutdown, AutomaticallyWithoutComponents) {
-  Server server("", "-", "manager.shutdown_auto: YES\nmanager.auto_shutdown_duration: 0.5\n");
-  ASSERT_TRUE(server.process.waitForOutput("READY -", 10.0)) << server.process.err();
-  EXPECT_TRUE(shutsDown(server, 5.0));
-  server.process.closeStdin();
-  EXPECT_EQ(0, server.process.wait(20.0));
-}
-
+// The manager's own shutdowns (when its last component goes, or none is
+// left for a while) are where the real one hangs: see CrashTest.cpp.
 TEST(ManagerShutdown, KeptAliveWhenDisabled) {
   Server server("", "Kept");
   ASSERT_TRUE(server.process.waitForOutput("READY Kept", 10.0)) << server.process.err();

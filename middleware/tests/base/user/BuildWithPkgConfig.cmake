@@ -1,4 +1,4 @@
-# Compiles and runs user_component.cpp with the flags pkg-config gives for
+# Compiles and runs UserComponent.cpp with the flags pkg-config gives for
 # the build tree's quillon-middleware.pc.
 set(ENV{PKG_CONFIG_PATH} "${PC_DIR}")
 execute_process(COMMAND ${PKG_CONFIG} --cflags --libs quillon-middleware

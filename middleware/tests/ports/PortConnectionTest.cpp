@@ -202,8 +202,8 @@ TEST_F(PortConnection, RefusedConnectionsLeaveNoConnector)
     RTC::ConnectorProfileList_var atIn = b->in.getPortRef()->get_connector_profiles();
     EXPECT_EQ(0u, atOut->length());
     EXPECT_EQ(0u, atIn->length());
-    EXPECT_EQ(0u, a->out.connectorCount());
-    EXPECT_EQ(0u, b->in.connectorCount());
+    EXPECT_EQ(0u, qtest::connections(a->out));
+    EXPECT_EQ(0u, qtest::connections(b->in));
   }
 }
 
@@ -243,10 +243,10 @@ TEST_F(PortConnection, InportRefAloneConnectsAndOneThatIsNoObjectIsDroppedAtTheF
       qtest::addProperty(prof, "dataport.corba_cdr.inport_ref", "not an object");
     }
     ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
-    EXPECT_EQ(1u, a->out.connectorCount());
+    EXPECT_EQ(1u, qtest::connections(a->out));
     RTC::TimedDoubleSeq sample = qtest::makeSample(4);
     EXPECT_EQ(c.writeOk, a->out.write(sample));
-    EXPECT_EQ(c.objectRef ? 1u : 0u, a->out.connectorCount());
+    EXPECT_EQ(c.objectRef ? 1u : 0u, qtest::connections(a->out));
     if (c.objectRef) {
       EXPECT_TRUE(b->in.read());
       EXPECT_EQ(1004u, b->inValue.tm.sec);
@@ -260,7 +260,7 @@ TEST_F(PortConnection, InportRefAloneConnectsAndOneThatIsNoObjectIsDroppedAtTheF
   // No reference at all: refused.
   RTC::ConnectorProfile none = onePortConnector(a->out.getPortRef());
   EXPECT_EQ(RTC::BAD_PARAMETER, a->out.getPortRef()->connect(none));
-  EXPECT_EQ(0u, a->out.connectorCount());
+  EXPECT_EQ(0u, qtest::connections(a->out));
 }
 
 TEST_F(PortConnection, BufferFullAndEmptyPolicies)
@@ -287,10 +287,13 @@ TEST_F(PortConnection, BufferFullAndEmptyPolicies)
       RTC::TimedDoubleSeq sample = qtest::makeSample(i);
       EXPECT_EQ(c.writes[i], a->out.write(sample)) << i;
     }
+#if QUILLON_BUNDLED_MIDDLEWARE
+    // The stand-in also keeps each connector's result of the last write.
     std::vector<RTC::DataPortStatus::Enum> status = a->out.getStatusList();
     ASSERT_EQ(1u, status.size());
     EXPECT_EQ(c.writes[2] ? RTC::DataPortStatus::PORT_OK : RTC::DataPortStatus::SEND_FULL, status[0]);
-    EXPECT_EQ(1u, a->out.connectorCount());  // a full buffer keeps the connection
+#endif
+    EXPECT_EQ(1u, qtest::connections(a->out));  // a full buffer keeps the connection
     EXPECT_EQ(c.received, readAll(b->in, b->inValue));
     EXPECT_EQ(c.readAfterDrain, b->in.read());
     EXPECT_EQ(RTC::RTC_OK, a->out.getPortRef()->disconnect_all());
@@ -403,14 +406,14 @@ TEST_F(PortConnection, ConnectionLimitOfAnInPort)
   ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(first));
   RTC::ConnectorProfile second = qtest::dataConnector(b->out.getPortRef(), limited.getPortRef());
   EXPECT_EQ(RTC::RTC_ERROR, b->out.getPortRef()->connect(second));
-  EXPECT_EQ(0u, b->out.connectorCount());
+  EXPECT_EQ(0u, qtest::connections(b->out));
 
   RTC::TimedDoubleSeq sample = qtest::makeSample(8);
   EXPECT_TRUE(a->out.write(sample));
   EXPECT_TRUE(limited.read());
   EXPECT_EQ(1008u, value.tm.sec);
-  limited.deactivatePort();
-  EXPECT_EQ(0u, a->out.connectorCount());
+  EXPECT_EQ(RTC::RTC_OK, limited.getPortRef()->disconnect_all());
+  EXPECT_EQ(0u, qtest::connections(a->out));
 }
 
 TEST(Timestamp, SetsWallClockSecondsAndMicrosecondNanos)
@@ -533,7 +536,7 @@ TEST_F(PortConnection, PortConfigurationIsListedAndUsedByConnections)
     results.push_back(a->out.write(sample));
   }
   EXPECT_EQ((std::vector<bool>{true, true, false}), results);
-  port.deactivatePort();
+  EXPECT_EQ(RTC::RTC_OK, port.getPortRef()->disconnect_all());
 }
 
 }  // namespace
@@ -569,8 +572,8 @@ TEST_F(PortConnection, PullReadsFromTheOutPortsBuffer)
     EXPECT_FALSE(b->in.read());
 
     ASSERT_EQ(RTC::RTC_OK, out->disconnect(prof.connector_id));
-    EXPECT_EQ(0u, a->out.connectorCount());
-    EXPECT_EQ(0u, b->in.connectorCount());
+    EXPECT_EQ(0u, qtest::connections(a->out));
+    EXPECT_EQ(0u, qtest::connections(b->in));
   }
 }
 

@@ -197,7 +197,7 @@ TEST(TwoProcessLimits, ImageAboveThePeersMessageLimitDropsThatConnection)
   EXPECT_TRUE(local->imageOut.write(image));
   qtest::fillImage(image, 1280, 720);
   EXPECT_FALSE(local->imageOut.write(image));
-  EXPECT_EQ(0u, local->imageOut.connectorCount());
+  EXPECT_EQ(0u, qtest::connections(local->imageOut));
   RTC::ConnectorProfileList_var left = remoteIn->get_connector_profiles();
   EXPECT_EQ(0u, left->length());
   local->exit();
@@ -214,12 +214,12 @@ TEST_F(TwoProcess, DeadPeerIsDisconnectedOnTheNextWriteAndTheWriterKeepsWorking)
   ASSERT_EQ(RTC::RTC_OK, local->out.getPortRef()->connect(toOther));
   RTC::TimedDoubleSeq sample = qtest::makeSample(0);
   EXPECT_TRUE(local->out.write(sample));
-  EXPECT_EQ(2u, local->out.connectorCount());
+  EXPECT_EQ(2u, qtest::connections(local->out));
 
   server->kill();
   sample = qtest::makeSample(1);
   EXPECT_FALSE(local->out.write(sample));
-  EXPECT_EQ(1u, local->out.connectorCount());
+  EXPECT_EQ(1u, qtest::connections(local->out));
   RTC::ConnectorProfileList_var left = local->out.getPortRef()->get_connector_profiles();
   ASSERT_EQ(1u, left->length());
   EXPECT_EQ(std::string(toOther.connector_id), std::string(left[0].connector_id));
@@ -249,7 +249,7 @@ TEST_F(TwoProcess, PublisherThreadLosingItsPeerDropsTheConnectionAtALaterWrite)
     RTC::TimedDoubleSeq sample = qtest::makeSample(i++);
     return !local->out.write(sample);
   }));
-  EXPECT_EQ(0u, local->out.connectorCount());
+  EXPECT_EQ(0u, qtest::connections(local->out));
   RTC::ConnectorProfileList_var left = local->out.getPortRef()->get_connector_profiles();
   EXPECT_EQ(0u, left->length());
   ASSERT_TRUE(qtest::deactivate(local->getObjRef()));
@@ -266,7 +266,7 @@ TEST_F(TwoProcess, ProfileQueriesDropConnectionsToDeadPorts)
   server->kill();
   RTC::PortProfile_var profile = local->in.getPortRef()->get_port_profile();
   EXPECT_EQ(0u, profile->connector_profiles.length());
-  EXPECT_EQ(0u, local->in.connectorCount());
+  EXPECT_EQ(0u, qtest::connections(local->in));
 }
 
 TEST_F(TwoProcess, ServiceOfAnotherProcessAnswersOnlyOnceItsComponentIsActive)

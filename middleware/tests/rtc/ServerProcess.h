@@ -1,4 +1,4 @@
-// The component server (component_server.cpp) in a process of its own, with
+// The component server (ComponentServer.cpp) in a process of its own, with
 // an rtc.conf of its own.
 #pragma once
 

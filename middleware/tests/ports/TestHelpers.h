@@ -50,6 +50,18 @@ inline bool deactivate(RTC::RTObject_ptr comp)
   return waitUntil([&] { return ec->get_component_state(comp) == RTC::INACTIVE_STATE; });
 }
 
+// The connections port lists in its profile. The stand-in also counts the
+// connectors behind them, which must agree.
+template <class Port>
+CORBA::ULong connections(Port& port)
+{
+  RTC::ConnectorProfileList_var listed = port.getPortRef()->get_connector_profiles();
+#if QUILLON_BUNDLED_MIDDLEWARE
+  EXPECT_EQ(static_cast<size_t>(listed->length()), port.connectorCount()) << port.getName();
+#endif
+  return listed->length();
+}
+
 // Two PortsTest components, created for each test and exited after it.
 class TwoComponents : public ::testing::Test {
  protected:
