@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/PixelConversion.h"
 #include "components/SampleMessageSize.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 
 class CameraRTC : public RTC::DataFlowComponentBase {
  public:

@@ -2,8 +2,8 @@
 
 #include <omniORB4/CORBA.h>
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 
 RTC::Time simulationTimeStamp() {
   const quillon::SimTime t = quillon::timeStampFromSimulationTime(simGetSimulationTime());

@@ -1,9 +1,9 @@
 #include "components/DepthRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/PointCloudGeometry.h"
 #include "components/SampleMessageSize.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 namespace {
 

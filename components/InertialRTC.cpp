@@ -1,11 +1,11 @@
 #include "components/InertialRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/AccelerometerRTC.h"
 #include "components/ComponentFrame.h"
 #include "components/GyroRTC.h"
 #include "components/TubeMessage.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 static const char* accelerometerrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("AccelerometerRTC"),

@@ -1,8 +1,8 @@
 #include "components/ObjectRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/ComponentFrame.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 static const char* objectrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("ObjectRTC"),

@@ -1,8 +1,8 @@
 #include "components/RangeRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/RangeGeometry.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 namespace {
 

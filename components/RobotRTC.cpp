@@ -1,9 +1,9 @@
 #include "components/RobotRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/ComponentFrame.h"
 #include "components/JointList.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 static const char* robotrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("RobotRTC"),

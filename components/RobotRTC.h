@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 
 class RobotRTC : public RTC::DataFlowComponentBase {
  public:

@@ -1,7 +1,7 @@
 #include "plugin/MenuDialogs.h"
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 
 namespace quillon {
 

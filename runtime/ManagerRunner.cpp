@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "base/Output.h"
 #include "components/AccelerometerRTC.h"
 #include "components/CameraRTC.h"
 #include "components/DepthRTC.h"
@@ -17,7 +18,6 @@
 #include "components/ObjectRTC.h"
 #include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
-#include "plugin/Output.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
 #include "service/DEDIRED.h"

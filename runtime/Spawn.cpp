@@ -8,8 +8,8 @@
 #include <rtm/Manager.h>
 #include <rtm/RTObject.h>
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/SpawnArgument.h"

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "runtime/SyncRTC.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/HostApi.h"
 #include "components/AccelerometerRTC.h"
 #include "components/CameraRTC.h"
 #include "components/DepthRTC.h"
@@ -14,7 +15,6 @@
 #include "components/ObjectRTC.h"
 #include "components/RangeRTC.h"
 #include "components/RobotRTC.h"
-#include "plugin/HostApi.h"
 #include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostApi.h"
+#include "base/HostApi.h"
 #include "tests/components/ComponentHarness.h"
 
 namespace {

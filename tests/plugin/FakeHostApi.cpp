@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/HostApi.h"
+#include "base/HostApi.h"
 
 namespace fakehost {
 

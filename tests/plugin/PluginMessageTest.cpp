@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/CachedTime.h"
-#include "plugin/HostApi.h"
+#include "base/CachedTime.h"
+#include "base/HostApi.h"
 #include "plugin/Plugin.h"
 #include "service/TaskQueue.h"
 #include "tests/plugin/FakeHostApi.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/CachedTime.h"
+#include "base/CachedTime.h"
 #include "service/SimulatorSVC_impl.h"
 #include "service/TaskQueue.h"
 #include "tests/service/ServiceChecks.h"

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "plugin/HostApi.h"
+#include "base/HostApi.h"
 
 namespace servicetest {
 
