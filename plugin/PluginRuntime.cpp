@@ -3,7 +3,10 @@
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
+#include "service/DEDIRED.h"
 #include "service/TaskQueue.h"
+
+void moduleInit(RTC::Manager* manager) { quillon::initializeModule(manager, {DEDIREDInit, "DEDIRED"}); }
 
 namespace quillon {
 
@@ -12,7 +15,7 @@ ManagerRunner* runner = nullptr;
 }  // namespace
 
 void startComponentRuntime() {
-  runner = new ManagerRunner();
+  runner = new ManagerRunner(moduleInit);
   runner->open(0);
 }
 

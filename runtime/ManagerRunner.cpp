@@ -20,7 +20,6 @@
 #include "components/RobotRTC.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
-#include "service/DEDIRED.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ bool managerRunning() { return managerIsRunning.load(); }
 
 void setManagerRunning(bool running) { managerIsRunning = running; }
 
-}  // namespace quillon
-
-void moduleInit(RTC::Manager* manager) {
+void initializeModule(RTC::Manager* manager, const ServiceComponent& service) {
   RobotRTCInit(manager);
   RangeRTCInit(manager);
   CameraRTCInit(manager);
@@ -52,16 +49,18 @@ void moduleInit(RTC::Manager* manager) {
   GyroRTCInit(manager);
   DepthRTCInit(manager);
   ObjectRTCInit(manager);
-  DEDIREDInit(manager);
+  service.registerType(manager);
   // A 1.1 manager registers "SynchExtTriggerEC" itself (with the same
   // context class), so this registration is refused there; either way
   // components get a context that runs only inside tick().
   manager->registerECFactory("SynchExtTriggerEC", createTickDrivenContext, deleteTickDrivenContext);
-  if (manager->createComponent("DEDIRED") == nullptr) {
+  if (manager->createComponent(service.typeName) == nullptr) {
     std::cerr << "Component create failed." << std::endl;
     std::abort();
   }
 }
+
+}  // namespace quillon
 
 ManagerRunner::ManagerRunner(RTC::ModuleInitProc initProc)
     : endFlag(false), manager(nullptr), initProc(initProc) {}

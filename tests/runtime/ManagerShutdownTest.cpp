@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "plugin/PluginRuntime.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/ManagerRunner.h"
 #include "tests/plugin/FakeHostApi.h"
@@ -88,7 +89,7 @@ void lastComponentGoes() {
                              "manager.auto_shutdown_duration: 0.5\n")
              .c_str(),
          1);
-  ManagerRunner runner;
+  ManagerRunner runner(moduleInit);
   runner.open(0);
   while (!quillon::managerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   RTC::Manager& manager = RTC::Manager::instance();

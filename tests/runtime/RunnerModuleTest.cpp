@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "plugin/PluginRuntime.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "tests/plugin/FakeHostApi.h"
@@ -47,7 +48,7 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   EXPECT_TRUE(rtcHolder().entries().empty());
 
   ::testing::internal::CaptureStdout();
-  ManagerRunner* runner = new ManagerRunner();
+  ManagerRunner* runner = new ManagerRunner(moduleInit);
   EXPECT_EQ(runner->open(0), 0);
   for (int i = 0; i < 3000 && !quillon::managerRunning(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -92,7 +93,7 @@ void startWithUnknownContextType() {
   qtest::TempDir dir;
   std::string conf = qtest::writeRtcConf(dir, "", "exec_cxt.periodic.type: NoSuchContext\n");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  ManagerRunner* runner = new ManagerRunner();
+  ManagerRunner* runner = new ManagerRunner(moduleInit);
   runner->open(0);
   std::this_thread::sleep_for(std::chrono::seconds(30));
 }
