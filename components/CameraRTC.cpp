@@ -4,6 +4,10 @@
 
 #include "base/HostApi.h"
 #include "base/Output.h"
+#include "components/CallbackGuard.h"
+#include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
+#include "components/HostBuffer.h"
 #include "components/PixelConversion.h"
 #include "components/SampleMessageSize.h"
 

@@ -1,9 +1,11 @@
 #pragma once
 // The depth and colour images of one vision sensor as a coloured point cloud
 // on the port "pointCloud", one point per pixel, once per execution.
-#include "components/ComponentFrame.h"
-
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/Manager.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OutPort.h>
 

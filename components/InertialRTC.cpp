@@ -3,8 +3,11 @@
 #include "base/HostApi.h"
 #include "base/Output.h"
 #include "components/AccelerometerRTC.h"
+#include "components/CallbackGuard.h"
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 #include "components/GyroRTC.h"
+#include "components/HostBuffer.h"
 #include "components/TubeMessage.h"
 
 static const char* accelerometerrtc_profile[] = {

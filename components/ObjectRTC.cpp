@@ -2,7 +2,9 @@
 
 #include "base/HostApi.h"
 #include "base/Output.h"
+#include "components/CallbackGuard.h"
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 
 static const char* objectrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("ObjectRTC"),

@@ -2,6 +2,10 @@
 
 #include "base/HostApi.h"
 #include "base/Output.h"
+#include "components/CallbackGuard.h"
+#include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
+#include "components/HostBuffer.h"
 #include "components/RangeGeometry.h"
 
 namespace {

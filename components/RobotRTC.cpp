@@ -2,7 +2,9 @@
 
 #include "base/HostApi.h"
 #include "base/Output.h"
+#include "components/CallbackGuard.h"
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 #include "components/JointList.h"
 
 static const char* robotrtc_profile[] = {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 #include "tests/components/ComponentHarness.h"
 #include "tests/components/VisionFake.h"
 #include "tests/support/TestSupport.h"
