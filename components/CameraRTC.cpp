@@ -13,7 +13,11 @@
 
 namespace {
 
-const char* camerartc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("CameraRTC"), "conf.__widget__.objectName", "text", ""};
+const char* camerartc_profile[] = {
+    QUILLON_COMMON_PROFILE_ROWS("CameraRTC"),
+    "conf.__widget__.objectName", "text",
+    "",
+};
 
 const char* const resolutionChangedLine =
     " -- CameraRTC::Sensor resolution differs from the activation's, no image until the next activation.";

@@ -11,12 +11,12 @@
 
 namespace {
 
-const char* depthrtc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("DepthRTC"),
-                               "conf.default.angularResolution",
-                               "0.9948",
-                               "conf.__widget__.objectName",
-                               "text",
-                               ""};
+const char* depthrtc_profile[] = {
+    QUILLON_COMMON_PROFILE_ROWS("DepthRTC"),
+    "conf.default.angularResolution", "0.9948",
+    "conf.__widget__.objectName", "text",
+    "",
+};
 
 const char* const noImageLine = " -- ERROR, DepthRTC::No image received, but no error";
 

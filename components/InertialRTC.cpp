@@ -10,17 +10,21 @@
 #include "components/HostBuffer.h"
 #include "components/TubeMessage.h"
 
-static const char* accelerometerrtc_profile[] = {
+namespace {
+
+const char* accelerometerrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("AccelerometerRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
 
-static const char* gyrortc_profile[] = {
+const char* gyrortc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("GyroRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
+
+}  // namespace
 
 template <class Kind>
 InertialRTC<Kind>::InertialRTC(RTC::Manager* manager)

@@ -6,11 +6,15 @@
 #include "components/ComponentFrame.h"
 #include "components/ComponentProfile.h"
 
-static const char* objectrtc_profile[] = {
+namespace {
+
+const char* objectrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("ObjectRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
+
+}  // namespace
 
 ObjectRTC::ObjectRTC(RTC::Manager* manager)
     : RTC::DataFlowComponentBase(manager), poseOut("pose", pose), objectHandle(-1) {}

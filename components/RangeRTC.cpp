@@ -10,16 +10,14 @@
 
 namespace {
 
-const char* rangertc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("RangeRTC"),
-                               "conf.default.geometry_offset",
-                               "0,0,0,0,0,0",
-                               "conf.default.maxRange",
-                               "30.0",
-                               "conf.default.minRange",
-                               "0.3",
-                               "conf.__widget__.objectName",
-                               "text",
-                               ""};
+const char* rangertc_profile[] = {
+    QUILLON_COMMON_PROFILE_ROWS("RangeRTC"),
+    "conf.default.geometry_offset", "0,0,0,0,0,0",
+    "conf.default.maxRange", "30.0",
+    "conf.default.minRange", "0.3",
+    "conf.__widget__.objectName", "text",
+    "",
+};
 
 }  // namespace
 

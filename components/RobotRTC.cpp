@@ -7,13 +7,17 @@
 #include "components/ComponentProfile.h"
 #include "components/JointList.h"
 
-static const char* robotrtc_profile[] = {
+namespace {
+
+const char* robotrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("RobotRTC"),
     "conf.default.activeJointNames", "[]",
     "conf.__widget__.objectName", "text",
     "conf.__widget__.activeJointNames", "text",
     "",
 };
+
+}  // namespace
 
 RobotRTC::RobotRTC(RTC::Manager* manager)
     : RTC::DataFlowComponentBase(manager),

@@ -43,10 +43,10 @@ class ManagerRunner : public coil::Task {
  public:
   // initProc is given to the manager as its module initialisation.
   explicit ManagerRunner(RTC::ModuleInitProc initProc);
-  virtual ~ManagerRunner();
+  ~ManagerRunner() override;
   // Starts the thread; returns 0 at once.
-  virtual int open(void* args = 0);
-  virtual int svc();
+  int open(void* args = 0) override;
+  int svc() override;
 
   // Sets the end flag and waits until the manager is shut down and the
   // thread has finished.
