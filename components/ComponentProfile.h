@@ -10,6 +10,9 @@
 #include <rtm/Factory.h>
 #include <coil/Properties.h>
 
+#include "base/ComponentKinds.h"
+#include "base/Export.h"
+
 // The rows that open every component type's profile table, up to and
 // including "conf.default.objectName"; the type's own "conf.default." rows,
 // "conf.__widget__.objectName", its further widget rows and the closing empty
@@ -20,6 +23,12 @@
       "Simulator", "activity_type", "PERIODIC", "kind", "DataFlowComponent",           \
       "max_instance", "1", "language", "C++", "lang_type", "compile",                  \
       "conf.default.objectName", "none"
+
+// Every kind's registration function, declared from the table of kinds so
+// that each type's definition is checked against its row.
+#define QUILLON_DECLARE_COMPONENT_INIT(type, init, ...) QUILLON_EXPORT void init(RTC::Manager* manager);
+QUILLON_COMPONENT_KINDS(QUILLON_DECLARE_COMPONENT_INIT)
+#undef QUILLON_DECLARE_COMPONENT_INIT
 
 namespace quillon {
 

@@ -40,8 +40,9 @@ void stepHeldComponents(float step) { rtcHolder().stepAll(step); }
 void runNextTask() { executeNextTask(); }
 
 const std::array<SpawnFunction, menuItemCount>& menuSpawnFunctions() {
-  static const std::array<SpawnFunction, menuItemCount> spawns = {
-      {spawnRobot, spawnRange, spawnCamera, spawnAccelerometer, spawnGyro, spawnDepth, spawnObject}};
+#define QUILLON_SPAWN_FUNCTION(type, init, spawn, ...) spawn,
+  static const std::array<SpawnFunction, menuItemCount> spawns = {{QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_FUNCTION)}};
+#undef QUILLON_SPAWN_FUNCTION
   return spawns;
 }
 

@@ -11,13 +11,7 @@
 #include <thread>
 
 #include "base/Output.h"
-#include "components/AccelerometerRTC.h"
-#include "components/CameraRTC.h"
-#include "components/DepthRTC.h"
-#include "components/GyroRTC.h"
-#include "components/ObjectRTC.h"
-#include "components/RangeRTC.h"
-#include "components/RobotRTC.h"
+#include "components/ComponentProfile.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
 
@@ -42,13 +36,9 @@ bool managerRunning() { return managerIsRunning.load(); }
 void setManagerRunning(bool running) { managerIsRunning = running; }
 
 void initializeModule(RTC::Manager* manager, const ServiceComponent& service) {
-  RobotRTCInit(manager);
-  RangeRTCInit(manager);
-  CameraRTCInit(manager);
-  AccelerometerRTCInit(manager);
-  GyroRTCInit(manager);
-  DepthRTCInit(manager);
-  ObjectRTCInit(manager);
+#define QUILLON_REGISTER_COMPONENT_KIND(type, init, ...) init(manager);
+  QUILLON_COMPONENT_KINDS(QUILLON_REGISTER_COMPONENT_KIND)
+#undef QUILLON_REGISTER_COMPONENT_KIND
   service.registerType(manager);
   // A 1.1 manager registers "SynchExtTriggerEC" itself (with the same
   // context class), so this registration is refused there; either way

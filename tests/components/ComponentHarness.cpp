@@ -8,13 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/HostApi.h"
-#include "components/AccelerometerRTC.h"
-#include "components/CameraRTC.h"
-#include "components/DepthRTC.h"
-#include "components/GyroRTC.h"
-#include "components/ObjectRTC.h"
-#include "components/RangeRTC.h"
-#include "components/RobotRTC.h"
+#include "components/ComponentProfile.h"
 #include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
@@ -134,13 +128,9 @@ RTC::Manager& manager() {
     RTC::Manager* m = quillon::ManagerGuard::init({"components_test"});
     m->activateManager();
     environment->guard.serve(*m);
-    RobotRTCInit(m);
-    RangeRTCInit(m);
-    CameraRTCInit(m);
-    AccelerometerRTCInit(m);
-    GyroRTCInit(m);
-    DepthRTCInit(m);
-    ObjectRTCInit(m);
+#define QUILLON_REGISTER_COMPONENT_KIND(type, init, ...) init(m);
+    QUILLON_COMPONENT_KINDS(QUILLON_REGISTER_COMPONENT_KIND)
+#undef QUILLON_REGISTER_COMPONENT_KIND
     return m;
   }();
   return *instance;

@@ -1,6 +1,7 @@
 // The task queue and executor on the test's thread with fake host functions.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +71,22 @@ TEST(TaskCodeRules, MapActionResults) {
   for (const Case& c : cases) {
     EXPECT_EQ(quillon::codeByHostRule(c.value), c.host) << c.value;
     EXPECT_EQ(quillon::codeByNegativeRule(c.value), c.negative) << c.value;
+  }
+}
+
+// The spawn kinds keep their numbers, and no component kind's task takes a
+// number the executor already runs otherwise (or beyond the last it runs).
+TEST(TaskKinds, EveryComponentKindHasANumberOfItsOwn) {
+  const std::pair<std::int32_t, std::int32_t> numbers[] = {{SPAWNROBOT, 2},  {SPAWNRANGE, 3}, {SPAWNCAMERA, 4},
+                                                           {SPAWNACCEL, 15}, {SPAWNGYRO, 16}, {SPAWNDEPTH, 17},
+                                                           {SPAWNOBJECT, 18}};
+  for (const auto& n : numbers) EXPECT_EQ(n.first, n.second);
+  EXPECT_EQ(lastTaskKind, 18);
+  std::set<std::int32_t> taken = {START,   STOP,       LOADPROJECT, PAUSE,      KILLRTC,   KILLALLRTC,
+                                  SYNCRTC, 10,         11,          GETSYNCRTC, GETSIMTIME, GETSIMSTEP};
+  for (const quillon::ComponentKind& kind : quillon::componentKinds()) {
+    EXPECT_TRUE(taken.insert(kind.taskKind).second) << kind.typeName << " " << kind.taskKind;
+    EXPECT_TRUE(quillon::isExecutableKind(kind.taskKind)) << kind.typeName;
   }
 }
 
