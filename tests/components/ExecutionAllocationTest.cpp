@@ -11,6 +11,7 @@
 
 #include "base/HostApi.h"
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ class ExecutionAllocation : public ::testing::Test {
     return allocations;
   }
 
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
 };
 
 TEST_F(ExecutionAllocation, CameraExecutionAllocatesNothing) {

@@ -21,7 +21,7 @@
 #include "plugin/PluginRuntime.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/ManagerRunner.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST(ManagerGuardDeathTest, AShutdownBeforeTheOrbRunsStillEnds) {
 // manager stays up until the end shuts it down, once.
 void lastComponentGoes() {
   watchdog("the last component goes");
-  fakehost::install();
+  fakehost::Scope fakeHost;
   static qtest::TempDir dir;
   setenv("RTC_MANAGER_CONFIG",
          qtest::writeRtcConf(dir, "",

@@ -15,7 +15,7 @@
 #include "plugin/PluginRuntime.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,7 +33,7 @@ int dediredCount() {
 }
 
 TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
-  fakehost::install();
+  fakehost::Scope fakeHost;
   fakehost::addObject(11, "box", 0);
   qtest::TempDir dir;
   std::string conf = qtest::writeRtcConf(dir, "");
@@ -100,7 +100,7 @@ void startWithUnknownContextType() {
 
 TEST(ManagerRunnerDeathTest, FailedDEDIREDCreationAbortsWithItsLine) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  fakehost::install();
+  fakehost::Scope fakeHost;
   EXPECT_DEATH(startWithUnknownContextType(), "Component create failed\\.");
 }
 
