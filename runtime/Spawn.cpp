@@ -122,17 +122,16 @@ int spawnComponent(const quillon::ComponentKind& kind, const std::string& object
       quillon::printLine(" --- jointHandles = " + quillon::joinHandles(joints.handles));
       break;
   }
-  if (recipe.check == SpawnCheck::joints)
-    return createAndHold(
-        quillon::jointsSpawnArgument(kind.typeName, objectName, handle, joints.names, joints.handles, argument),
-        objectName);
-  if (recipe.tube == SpawnTube::none)
-    return createAndHold(quillon::objectSpawnArgument(kind.typeName, objectName, handle, argument), objectName);
-  // The host is asked for the suffix only where the tube's name carries it.
-  const int suffix = recipe.tube == SpawnTube::textAndNameSuffix ? simGetNameSuffix(objectName.c_str()) : 0;
-  const int tube = openTube(quillon::spawnTubeName(recipe, objectName, suffix), objectName);
-  if (tube < 0) return -1;
-  return createAndHold(quillon::tubeSpawnArgument(kind.typeName, objectName, handle, tube, argument), objectName);
+  int tube = -1;
+  if (recipe.tube != SpawnTube::none) {
+    // The host is asked for the suffix only where the tube's name carries it.
+    const int suffix = recipe.tube == SpawnTube::textAndNameSuffix ? simGetNameSuffix(objectName.c_str()) : 0;
+    tube = openTube(quillon::spawnTubeName(recipe, objectName, suffix), objectName);
+    if (tube < 0) return -1;
+  }
+  return createAndHold(
+      quillon::kindSpawnArgument(kind, objectName, handle, tube, joints.names, joints.handles, argument),
+      objectName);
 }
 
 #define QUILLON_DEFINE_SPAWN(type, init, spawn, ...)                                   \

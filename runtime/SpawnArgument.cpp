@@ -39,6 +39,15 @@ std::string objectSpawnArgument(const std::string& type, const std::string& name
                        argument);
 }
 
+std::string kindSpawnArgument(const ComponentKind& kind, const std::string& name, int handle, int tube,
+                              const std::vector<std::string>& jointNames, const std::vector<int>& jointHandles,
+                              const std::string& argument) {
+  if (kind.spawn.check == SpawnCheck::joints)
+    return jointsSpawnArgument(kind.typeName, name, handle, jointNames, jointHandles, argument);
+  if (kind.spawn.tube != SpawnTube::none) return tubeSpawnArgument(kind.typeName, name, handle, tube, argument);
+  return objectSpawnArgument(kind.typeName, name, handle, argument);
+}
+
 std::string joinNames(const std::vector<std::string>& names) {
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {

@@ -26,6 +26,13 @@ std::string tubeSpawnArgument(const std::string& type, const std::string& name, 
 std::string objectSpawnArgument(const std::string& type, const std::string& name, int handle,
                                 const std::string& argument);
 
+// The argument of the kind's spawn, by its recipe: the joints for a kind that
+// takes them, the tube for a tube-fed kind (where `tube` is its handle), the
+// object alone for the others.
+std::string kindSpawnArgument(const ComponentKind& kind, const std::string& name, int handle, int tube,
+                              const std::vector<std::string>& jointNames, const std::vector<int>& jointHandles,
+                              const std::string& argument);
+
 // Texts or integers joined by "," with no blanks.
 std::string joinNames(const std::vector<std::string>& names);
 std::string joinHandles(const std::vector<int>& handles);

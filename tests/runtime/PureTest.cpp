@@ -47,6 +47,32 @@ TEST(SpawnArgument, RobotWithoutJointsHasEmptyJointValues) {
             "&conf.__innerparam.allNames=&conf.__innerparam.allHandles=&");
 }
 
+// Each kind's spawn hands over what its recipe takes: the joints, the tube or
+// the object alone.
+TEST(SpawnArgument, EveryKindGivesTheArgumentOfItsRecipe) {
+  const std::vector<std::string> names = {"j1"};
+  const std::vector<int> handles = {5};
+  struct Case {
+    const char* type;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"RobotRTC", quillon::jointsSpawnArgument("RobotRTC", "o", 4, names, handles, "x=1")},
+      {"RangeRTC", quillon::tubeSpawnArgument("RangeRTC", "o", 4, 9, "x=1")},
+      {"AccelerometerRTC", quillon::tubeSpawnArgument("AccelerometerRTC", "o", 4, 9, "x=1")},
+      {"GyroRTC", quillon::tubeSpawnArgument("GyroRTC", "o", 4, 9, "x=1")},
+      {"CameraRTC", quillon::objectSpawnArgument("CameraRTC", "o", 4, "x=1")},
+      {"DepthRTC", quillon::objectSpawnArgument("DepthRTC", "o", 4, "x=1")},
+      {"ObjectRTC", quillon::objectSpawnArgument("ObjectRTC", "o", 4, "x=1")},
+  };
+  ASSERT_EQ(sizeof cases / sizeof cases[0], quillon::componentKinds().size());
+  for (const Case& c : cases) {
+    const quillon::ComponentKind* kind = quillon::componentKindNamed(c.type);
+    ASSERT_NE(kind, nullptr) << c.type;
+    EXPECT_EQ(quillon::kindSpawnArgument(*kind, "o", 4, 9, names, handles, "x=1"), c.expected);
+  }
+}
+
 // The tubes of the kinds' rows; a kind without a tube has no tube name.
 TEST(SpawnArgument, TubeNames) {
   struct Case {
