@@ -22,9 +22,19 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-folders=$(git ls-files | awk -F/ 'NF > 1 { print $1 }' | sort -u | tr '\n' ' ')
+# The tracked files; outside a git checkout, the files of the tree without
+# build folders.
+files() {
+  if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git ls-files
+  else
+    find . -path './build*' -prune -o -path './.git' -prune -o -type f -print | sed 's|^\./||'
+  fi
+}
 
-git ls-files -- '*.h' '*.hh' '*.hpp' '*.cpp' '*.cc' ':!:middleware/*' |
+folders=$(files | awk -F/ 'NF > 1 { print $1 }' | sort -u | tr '\n' ' ')
+
+files | grep -E '\.(h|hh|hpp|cpp|cc)$' | grep -v '^middleware/' |
   xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^/">]*/' |
   awk -v folders="$folders" -v layers="$layers" -v check="$check" '
     BEGIN {
