@@ -34,12 +34,16 @@ TEST(ComponentKinds, EveryRowIsFoundByItsOwnKeys) {
   EXPECT_EQ(quillon::componentKindOfClientWord(""), nullptr);
 }
 
-// The registration and menu order: the manager's factories and the menu
-// items come in it.
-TEST(ComponentKinds, RowsComeInRegistrationOrder) {
-  const char* order[] = {"RobotRTC", "RangeRTC", "CameraRTC", "AccelerometerRTC", "GyroRTC", "DepthRTC", "ObjectRTC"};
-  ASSERT_EQ(componentKinds().size(), sizeof order / sizeof order[0]);
-  for (std::size_t i = 0; i < componentKinds().size(); ++i) EXPECT_STREQ(componentKinds()[i].typeName, order[i]);
+// The manager's factories and the menu items come in the table's order, in
+// which the plug-in's seven types keep theirs (a new row may come anywhere).
+TEST(ComponentKinds, TheSevenTypesComeInRegistrationOrder) {
+  const std::string order[] = {"RobotRTC", "RangeRTC", "CameraRTC", "AccelerometerRTC",
+                               "GyroRTC",  "DepthRTC", "ObjectRTC"};
+  std::size_t next = 0;
+  for (const ComponentKind& kind : componentKinds()) {
+    if (next < 7 && kind.typeName == order[next]) ++next;
+  }
+  EXPECT_EQ(next, 7u) << "missing or out of order: " << (next < 7 ? order[next] : "");
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST(MenuItems, AddsSevenLabelledItemsUnderTheHeading) {
   dialogs.addMenuItems();
   const char* labels[] = {"Add Robot RTC", "Add Range RTC",  "Add Camera RTC", "Add Acceleration RTC",
                           "Add Gyro RTC",  "Add Depth RTC",  "Add Object RTC"};
+  ASSERT_EQ(quillon::menuItemCount, 7);
   std::vector<std::string> expected;
   for (int i = 0; i < quillon::menuItemCount; ++i) {
     expected.push_back("simAddModuleMenuEntry Pelluna 1");
