@@ -1,7 +1,7 @@
 #pragma once
 // Publishes the accelerometer model's readings on "accel".
+#include "base/Export.h"
 #include "components/InertialRTC.h"
-#include "plugin/Export.h"
 
 class AccelerometerRTC : public InertialRTC<AccelerometerKind> {
  public:

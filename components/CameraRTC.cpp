@@ -2,14 +2,22 @@
 
 #include <cstring>
 
+#include "base/HostApi.h"
+#include "base/Output.h"
+#include "components/CallbackGuard.h"
+#include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
+#include "components/HostBuffer.h"
 #include "components/PixelConversion.h"
 #include "components/SampleMessageSize.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 namespace {
 
-const char* camerartc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("CameraRTC"), "conf.__widget__.objectName", "text", ""};
+const char* camerartc_profile[] = {
+    QUILLON_COMMON_PROFILE_ROWS("CameraRTC"),
+    "conf.__widget__.objectName", "text",
+    "",
+};
 
 const char* const resolutionChangedLine =
     " -- CameraRTC::Sensor resolution differs from the activation's, no image until the next activation.";

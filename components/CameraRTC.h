@@ -1,15 +1,17 @@
 #pragma once
 // The colour image of one vision sensor as an 8-bit BGR picture on the port
 // "image", once per execution.
-#include "components/ComponentFrame.h"
-
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/Manager.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OutPort.h>
 
 #include <string>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 
 class CameraRTC : public RTC::DataFlowComponentBase {
  public:

@@ -2,8 +2,9 @@
 
 #include <omniORB4/CORBA.h>
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
+#include "components/TimeStamp.h"
 
 RTC::Time simulationTimeStamp() {
   const quillon::SimTime t = quillon::timeStampFromSimulationTime(simGetSimulationTime());
@@ -14,17 +15,6 @@ RTC::Time simulationTimeStamp() {
 }
 
 namespace quillon {
-
-int readInnerHandle(const coil::Properties& properties, const char* key) {
-  int handle;
-  readHandleText(properties.getProperty(key), handle);
-  return handle;
-}
-
-void HostBuffer::release() {
-  if (buffer_ != 0) simReleaseBuffer(buffer_);
-  buffer_ = 0;
-}
 
 bool readActivationResolution(int sensorHandle, const char* label, int resolution[2]) {
   if (simGetVisionSensorResolution(sensorHandle, resolution) < 0) {

@@ -1,18 +1,22 @@
 #include "components/DepthRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
+#include "components/CallbackGuard.h"
+#include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
+#include "components/HostBuffer.h"
 #include "components/PointCloudGeometry.h"
 #include "components/SampleMessageSize.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 namespace {
 
-const char* depthrtc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("DepthRTC"),
-                               "conf.default.angularResolution",
-                               "0.9948",
-                               "conf.__widget__.objectName",
-                               "text",
-                               ""};
+const char* depthrtc_profile[] = {
+    QUILLON_COMMON_PROFILE_ROWS("DepthRTC"),
+    "conf.default.angularResolution", "0.9948",
+    "conf.__widget__.objectName", "text",
+    "",
+};
 
 const char* const noImageLine = " -- ERROR, DepthRTC::No image received, but no error";
 

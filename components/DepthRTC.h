@@ -1,16 +1,18 @@
 #pragma once
 // The depth and colour images of one vision sensor as a coloured point cloud
 // on the port "pointCloud", one point per pixel, once per execution.
-#include "components/ComponentFrame.h"
-
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/Manager.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OutPort.h>
 
 #include <string>
 
+#include "base/Export.h"
 #include "components/PointCloudGeometry.h"
-#include "plugin/Export.h"
 
 class DepthRTC : public RTC::DataFlowComponentBase {
  public:

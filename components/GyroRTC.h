@@ -1,7 +1,7 @@
 #pragma once
 // Publishes the gyro model's readings on "gyro".
+#include "base/Export.h"
 #include "components/InertialRTC.h"
-#include "plugin/Export.h"
 
 class GyroRTC : public InertialRTC<GyroKind> {
  public:

@@ -1,23 +1,30 @@
 #include "components/InertialRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "components/AccelerometerRTC.h"
+#include "components/CallbackGuard.h"
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 #include "components/GyroRTC.h"
+#include "components/HostBuffer.h"
 #include "components/TubeMessage.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
-static const char* accelerometerrtc_profile[] = {
+namespace {
+
+const char* accelerometerrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("AccelerometerRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
 
-static const char* gyrortc_profile[] = {
+const char* gyrortc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("GyroRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
+
+}  // namespace
 
 template <class Kind>
 InertialRTC<Kind>::InertialRTC(RTC::Manager* manager)

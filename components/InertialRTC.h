@@ -41,13 +41,13 @@ template <class Kind>
 class InertialRTC : public RTC::DataFlowComponentBase {
  public:
   explicit InertialRTC(RTC::Manager* manager);
-  virtual ~InertialRTC();
+  ~InertialRTC() override;
 
-  virtual RTC::ReturnCode_t onInitialize();
-  virtual RTC::ReturnCode_t onFinalize();
-  virtual RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id);
-  virtual RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id);
-  virtual RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id);
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onFinalize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
 
  private:
   std::string objectName;

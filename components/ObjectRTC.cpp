@@ -1,14 +1,20 @@
 #include "components/ObjectRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
+#include "components/CallbackGuard.h"
 #include "components/ComponentFrame.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "components/ComponentProfile.h"
 
-static const char* objectrtc_profile[] = {
+namespace {
+
+const char* objectrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("ObjectRTC"),
     "conf.__widget__.objectName", "text",
     "",
 };
+
+}  // namespace
 
 ObjectRTC::ObjectRTC(RTC::Manager* manager)
     : RTC::DataFlowComponentBase(manager), poseOut("pose", pose), objectHandle(-1) {}

@@ -9,18 +9,18 @@
 
 #include <string>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 
 class ObjectRTC : public RTC::DataFlowComponentBase {
  public:
   explicit ObjectRTC(RTC::Manager* manager);
-  virtual ~ObjectRTC();
+  ~ObjectRTC() override;
 
-  virtual RTC::ReturnCode_t onInitialize();
-  virtual RTC::ReturnCode_t onFinalize();
-  virtual RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id);
-  virtual RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id);
-  virtual RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id);
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onFinalize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
 
  private:
   std::string objectName;

@@ -1,21 +1,23 @@
 #include "components/RangeRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
+#include "components/CallbackGuard.h"
+#include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
+#include "components/HostBuffer.h"
 #include "components/RangeGeometry.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
 namespace {
 
-const char* rangertc_profile[] = {QUILLON_COMMON_PROFILE_ROWS("RangeRTC"),
-                               "conf.default.geometry_offset",
-                               "0,0,0,0,0,0",
-                               "conf.default.maxRange",
-                               "30.0",
-                               "conf.default.minRange",
-                               "0.3",
-                               "conf.__widget__.objectName",
-                               "text",
-                               ""};
+const char* rangertc_profile[] = {
+    QUILLON_COMMON_PROFILE_ROWS("RangeRTC"),
+    "conf.default.geometry_offset", "0,0,0,0,0,0",
+    "conf.default.maxRange", "30.0",
+    "conf.default.minRange", "0.3",
+    "conf.__widget__.objectName", "text",
+    "",
+};
 
 }  // namespace
 

@@ -1,15 +1,17 @@
 #pragma once
 // The scans of a range-scanner model, read from its communication tube, as
 // RTC::RangeData on the port "range".
-#include "components/ComponentFrame.h"
-
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
+#include <rtm/idl/ExtendedDataTypesSkel.h>
+#include <rtm/idl/InterfaceDataTypesSkel.h>
+#include <rtm/Manager.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OutPort.h>
 
 #include <string>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 
 class RangeRTC : public RTC::DataFlowComponentBase {
  public:

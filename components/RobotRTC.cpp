@@ -1,17 +1,23 @@
 #include "components/RobotRTC.h"
 
+#include "base/HostApi.h"
+#include "base/Output.h"
+#include "components/CallbackGuard.h"
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 #include "components/JointList.h"
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
 
-static const char* robotrtc_profile[] = {
+namespace {
+
+const char* robotrtc_profile[] = {
     QUILLON_COMMON_PROFILE_ROWS("RobotRTC"),
     "conf.default.activeJointNames", "[]",
     "conf.__widget__.objectName", "text",
     "conf.__widget__.activeJointNames", "text",
     "",
 };
+
+}  // namespace
 
 RobotRTC::RobotRTC(RTC::Manager* manager)
     : RTC::DataFlowComponentBase(manager),

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 
 class RobotRTC : public RTC::DataFlowComponentBase {
  public:
   explicit RobotRTC(RTC::Manager* manager);
-  virtual ~RobotRTC();
+  ~RobotRTC() override;
 
-  virtual RTC::ReturnCode_t onInitialize();
-  virtual RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id);
-  virtual RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id);
-  virtual RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id);
+  RTC::ReturnCode_t onInitialize() override;
+  RTC::ReturnCode_t onActivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onDeactivated(RTC::UniqueId ec_id) override;
+  RTC::ReturnCode_t onExecute(RTC::UniqueId ec_id) override;
 
  private:
   typedef int (*JointSetter)(int handle, float value);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/HostFunctionList.h"
 #include "host/Host.h"
-#include "plugin/HostFunctionList.h"
 
 #define QHOST_DECLARE_EXPORT(result, name, params) extern "C" __attribute__((visibility("default"))) result name params;
 QUILLON_HOST_FUNCTIONS(QHOST_DECLARE_EXPORT)

@@ -1,7 +1,7 @@
 #include "plugin/MenuDialogs.h"
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 
 namespace quillon {
 
@@ -10,20 +10,6 @@ const char* const menuHeading = "Pelluna";
 const int inputDialogStyle = 1;
 const int dialogConfirmed = 1;
 }  // namespace
-
-const std::array<MenuItem, menuItemCount>& menuItems() {
-  static const std::array<MenuItem, menuItemCount> items = {{
-      {"Add Robot RTC", "Robot Menu Selected", "Input Robot Item", "Input Robot Model Name"},
-      {"Add Range RTC", "Range Menu Selected", "Input Item", "Input Range Model Name"},
-      {"Add Camera RTC", "Camera Menu Selected", "Input Item", "Input Vision Sensor Model Name"},
-      {"Add Acceleration RTC", "Acceleration Menu Selected", "Input Item",
-       "Input Accel Sensor Model Name"},
-      {"Add Gyro RTC", "Gyro Menu Selected", "Input Item", "Input Gyro Model Name"},
-      {"Add Depth RTC", "Depth Menu Selected", "Input Item", "Input Depth Model Name"},
-      {"Add Object RTC", "Object Menu Selected", "Input Item", "Input Object Model Name"},
-  }};
-  return items;
-}
 
 MenuDialogs::MenuDialogs(const std::array<SpawnFunction, menuItemCount>& spawns)
     : spawns_(spawns) {
@@ -34,7 +20,7 @@ void MenuDialogs::addMenuItems() {
   for (int i = 0; i < menuItemCount; ++i) {
     int handle = 0;
     simAddModuleMenuEntry(menuHeading, 1, &handle);
-    simSetModuleMenuItemState(handle, 1, menuItems()[i].label);
+    simSetModuleMenuItemState(handle, 1, componentKinds()[i].menu.label);
     itemHandles_[i] = handle;
   }
 }
@@ -42,7 +28,7 @@ void MenuDialogs::addMenuItems() {
 void MenuDialogs::menuItemSelected(int itemHandle) {
   for (int i = 0; i < menuItemCount; ++i) {
     if (itemHandles_[i] != itemHandle) continue;
-    const MenuItem& item = menuItems()[i];
+    const MenuItem& item = componentKinds()[i].menu;
     printLine(item.selectedLine);
     chosenSpawn_ = spawns_[i];
     nameDialog_ = simDisplayDialog(item.dialogTitle, item.dialogText, inputDialogStyle, "",

@@ -8,29 +8,22 @@
 #include <array>
 #include <string>
 
+#include "base/ComponentKinds.h"
+
 namespace quillon {
 
 // A spawn function: object name and createComponent argument; 0 or -1.
 typedef int (*SpawnFunction)(const std::string& objectName, const std::string& argument);
 
-constexpr int menuItemCount = 7;
-
-struct MenuItem {
-  const char* label;        // item label under the "Pelluna" heading
-  const char* selectedLine; // printed when the item is chosen
-  const char* dialogTitle;  // title of the model-name dialog
-  const char* dialogText;   // text of the model-name dialog
-};
-
-// The seven items, in menu order.
-const std::array<MenuItem, menuItemCount>& menuItems();
+// One item per component kind, in the table's order.
+constexpr int menuItemCount = static_cast<int>(componentKindCount);
 
 class MenuDialogs {
  public:
-  // spawns[i] is called for menuItems()[i].
+  // spawns[i] is called for the item of componentKinds()[i].
   explicit MenuDialogs(const std::array<SpawnFunction, menuItemCount>& spawns);
 
-  // Adds the seven items to the host's module menu and stores their handles.
+  // Adds the items to the host's module menu and stores their handles.
   void addMenuItems();
   // Host message 292.
   void menuItemSelected(int itemHandle);

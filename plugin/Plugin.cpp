@@ -3,10 +3,10 @@
 #include <exception>
 #include <string>
 
-#include "plugin/CachedTime.h"
-#include "plugin/HostApi.h"
+#include "base/CachedTime.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "plugin/MenuDialogs.h"
-#include "plugin/Output.h"
 #include "plugin/PluginRuntime.h"
 
 namespace {

@@ -3,7 +3,10 @@
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
+#include "service/DEDIRED.h"
 #include "service/TaskQueue.h"
+
+void moduleInit(RTC::Manager* manager) { quillon::initializeModule(manager, {DEDIREDInit, "DEDIRED"}); }
 
 namespace quillon {
 
@@ -12,7 +15,7 @@ ManagerRunner* runner = nullptr;
 }  // namespace
 
 void startComponentRuntime() {
-  runner = new ManagerRunner();
+  runner = new ManagerRunner(moduleInit);
   runner->open(0);
 }
 
@@ -37,8 +40,9 @@ void stepHeldComponents(float step) { rtcHolder().stepAll(step); }
 void runNextTask() { executeNextTask(); }
 
 const std::array<SpawnFunction, menuItemCount>& menuSpawnFunctions() {
-  static const std::array<SpawnFunction, menuItemCount> spawns = {
-      {spawnRobot, spawnRange, spawnCamera, spawnAccelerometer, spawnGyro, spawnDepth, spawnObject}};
+#define QUILLON_SPAWN_FUNCTION(type, init, spawn, ...) spawn,
+  static const std::array<SpawnFunction, menuItemCount> spawns = {{QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_FUNCTION)}};
+#undef QUILLON_SPAWN_FUNCTION
   return spawns;
 }
 

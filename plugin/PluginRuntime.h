@@ -6,6 +6,15 @@
 
 #include "plugin/MenuDialogs.h"
 
+namespace RTC {
+class Manager;
+}
+
+// The module initialisation the plug-in gives its manager runner: the
+// component types, the tick-driven context type and DEDIRED, the component
+// of the plug-in's service. Runs on the runner's thread.
+void moduleInit(RTC::Manager* manager);
+
 namespace quillon {
 
 // Makes and starts the manager runner; returns at once.

@@ -10,18 +10,11 @@
 #include <iostream>
 #include <thread>
 
-#include "components/AccelerometerRTC.h"
-#include "components/CameraRTC.h"
-#include "components/DepthRTC.h"
-#include "components/GyroRTC.h"
-#include "components/ObjectRTC.h"
-#include "components/RangeRTC.h"
-#include "components/RobotRTC.h"
-#include "plugin/Output.h"
+#include "base/Output.h"
+#include "components/ComponentProfile.h"
 #include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
-#include "service/DEDIRED.h"
 
 namespace {
 
@@ -43,26 +36,22 @@ bool managerRunning() { return managerIsRunning.load(); }
 
 void setManagerRunning(bool running) { managerIsRunning = running; }
 
-}  // namespace quillon
-
-void moduleInit(RTC::Manager* manager) {
-  RobotRTCInit(manager);
-  RangeRTCInit(manager);
-  CameraRTCInit(manager);
-  AccelerometerRTCInit(manager);
-  GyroRTCInit(manager);
-  DepthRTCInit(manager);
-  ObjectRTCInit(manager);
-  DEDIREDInit(manager);
+void initializeModule(RTC::Manager* manager, const ServiceComponent& service) {
+#define QUILLON_REGISTER_COMPONENT_KIND(type, init, ...) init(manager);
+  QUILLON_COMPONENT_KINDS(QUILLON_REGISTER_COMPONENT_KIND)
+#undef QUILLON_REGISTER_COMPONENT_KIND
+  service.registerType(manager);
   // A 1.1 manager registers "SynchExtTriggerEC" itself (with the same
   // context class), so this registration is refused there; either way
   // components get a context that runs only inside tick().
   manager->registerECFactory("SynchExtTriggerEC", createTickDrivenContext, deleteTickDrivenContext);
-  if (manager->createComponent("DEDIRED") == nullptr) {
+  if (manager->createComponent(service.typeName) == nullptr) {
     std::cerr << "Component create failed." << std::endl;
     std::abort();
   }
 }
+
+}  // namespace quillon
 
 ManagerRunner::ManagerRunner(RTC::ModuleInitProc initProc)
     : endFlag(false), manager(nullptr), initProc(initProc) {}

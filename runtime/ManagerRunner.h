@@ -1,7 +1,7 @@
 #pragma once
 // Runs the component manager on a thread of its own, so that the host
-// thread never blocks on it: initialise, register the component and context
-// factories, create DEDIRED, serve, and finally shut down.
+// thread never blocks on it: initialise, run the module initialisation it is
+// given (registrations, the service component), serve, and finally shut down.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
@@ -12,11 +12,21 @@
 
 #include <atomic>
 
-// Registers the component types, the tick-driven context type and creates
-// the one DEDIRED.
-void moduleInit(RTC::Manager* manager);
-
 namespace quillon {
+
+// The component that offers the plug-in's service: registered after the
+// component types, created once the context type is known.
+struct ServiceComponent {
+  RTC::ModuleInitProc registerType;
+  const char* typeName;
+};
+
+// The module initialisation of the plug-in's manager, with the service that
+// the plug-in hands over: registers the factories of the component types and
+// of the service, the tick-driven context type, and creates the one service
+// component. When that fails it prints "Component create failed." on standard
+// error and aborts.
+void initializeModule(RTC::Manager* manager, const ServiceComponent& service);
 
 // Whether the plug-in's manager is up and serving: set once the runner's
 // manager runs, cleared when the runner starts shutting it down. Code on the
@@ -32,11 +42,11 @@ void setManagerRunning(bool running);
 class ManagerRunner : public coil::Task {
  public:
   // initProc is given to the manager as its module initialisation.
-  explicit ManagerRunner(RTC::ModuleInitProc initProc = moduleInit);
-  virtual ~ManagerRunner();
+  explicit ManagerRunner(RTC::ModuleInitProc initProc);
+  ~ManagerRunner() override;
   // Starts the thread; returns 0 at once.
-  virtual int open(void* args = 0);
-  virtual int svc();
+  int open(void* args = 0) override;
+  int svc() override;
 
   // Sets the end flag and waits until the manager is shut down and the
   // thread has finished.

@@ -3,7 +3,7 @@
 #include <exception>
 #include <sstream>
 
-#include "plugin/Output.h"
+#include "base/Output.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/HolderTiming.h"
 

@@ -8,8 +8,8 @@
 #include <rtm/Manager.h>
 #include <rtm/RTObject.h>
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/SpawnArgument.h"
@@ -89,22 +89,6 @@ void collectChildren(int parent, int type, FoundObjects& found) {
   }
 }
 
-int spawnInertial(const char* firstLine, const char* type, const char* tubePrefix, const std::string& name,
-                  const std::string& argument) {
-  int handle = lookUp(firstLine, " --- Failed to get object handle.", name);
-  if (handle == -1) return -1;
-  int tube = openTube(quillon::suffixedTubeName(tubePrefix, simGetNameSuffix(name.c_str())), name);
-  if (tube < 0) return -1;
-  return createAndHold(quillon::tubeSpawnArgument(type, name, handle, tube, argument), name);
-}
-
-int spawnVisionSensor(const char* firstLine, const char* type, const std::string& name,
-                      const std::string& argument) {
-  int handle = lookUp(firstLine, " --- failed to get object handle.", name);
-  if (handle == -1 || !isVisionSensor(handle, name)) return -1;
-  return createAndHold(quillon::objectSpawnArgument(type, name, handle, argument), name);
-}
-
 }  // namespace
 
 FoundObjects findChildrenOfType(int parent, int type) {
@@ -113,47 +97,46 @@ FoundObjects findChildrenOfType(int parent, int type) {
   return found;
 }
 
-int spawnRobot(const std::string& objectName, const std::string& argument) {
-  int handle = lookUp(" -- Spawning RTC (objectName = ", " --- failed to get object handle.", objectName);
+int spawnComponent(const quillon::ComponentKind& kind, const std::string& objectName, const std::string& argument) {
+  using quillon::SpawnCheck;
+  using quillon::SpawnTube;
+  const quillon::SpawnRecipe& recipe = kind.spawn;
+  const int handle = lookUp(recipe.firstLine, recipe.handleLine, objectName);
   if (handle == -1) return -1;
-  FoundObjects joints = findChildrenOfType(handle, jointType);
-  quillon::printLine(" --- jointNames = " + quillon::joinNames(joints.names));
-  quillon::printLine(" --- jointHandles = " + quillon::joinHandles(joints.handles));
-  return createAndHold(quillon::robotSpawnArgument(objectName, handle, joints.names, joints.handles, argument),
-                       objectName);
-}
-
-int spawnRange(const std::string& objectName, const std::string& argument) {
-  int handle = lookUp(" -- Spawning RTC (objectName = ", " --- Failed to get object handle.", objectName);
-  if (handle == -1) return -1;
-  if (findChildrenOfType(handle, proximitySensorType).handles.size() != 1) {
-    quillon::printLine(" --- Failed to get object handle.");
-    return -1;
+  FoundObjects joints;
+  switch (recipe.check) {
+    case SpawnCheck::none:
+      break;
+    case SpawnCheck::visionSensor:
+      if (!isVisionSensor(handle, objectName)) return -1;
+      break;
+    case SpawnCheck::oneProximitySensor:
+      if (findChildrenOfType(handle, proximitySensorType).handles.size() != 1) {
+        quillon::printLine(" --- Failed to get object handle.");
+        return -1;
+      }
+      break;
+    case SpawnCheck::joints:
+      joints = findChildrenOfType(handle, jointType);
+      quillon::printLine(" --- jointNames = " + quillon::joinNames(joints.names));
+      quillon::printLine(" --- jointHandles = " + quillon::joinHandles(joints.handles));
+      break;
   }
-  int tube = openTube(quillon::rangeTubeName(objectName), objectName);
-  if (tube < 0) return -1;
-  return createAndHold(quillon::tubeSpawnArgument("RangeRTC", objectName, handle, tube, argument), objectName);
+  int tube = -1;
+  if (recipe.tube != SpawnTube::none) {
+    // The host is asked for the suffix only where the tube's name carries it.
+    const int suffix = recipe.tube == SpawnTube::textAndNameSuffix ? simGetNameSuffix(objectName.c_str()) : 0;
+    tube = openTube(quillon::spawnTubeName(recipe, objectName, suffix), objectName);
+    if (tube < 0) return -1;
+  }
+  return createAndHold(
+      quillon::kindSpawnArgument(kind, objectName, handle, tube, joints.names, joints.handles, argument),
+      objectName);
 }
 
-int spawnCamera(const std::string& objectName, const std::string& argument) {
-  return spawnVisionSensor(" -- Spawning Camera RTC (objectName = ", "CameraRTC", objectName, argument);
-}
-
-int spawnDepth(const std::string& objectName, const std::string& argument) {
-  return spawnVisionSensor(" -- Spawning Depth RTC (objectName = ", "DepthRTC", objectName, argument);
-}
-
-int spawnAccelerometer(const std::string& objectName, const std::string& argument) {
-  return spawnInertial(" -- Spawning AccelerometerRTC (objectName = ", "AccelerometerRTC", "accelerometerData",
-                       objectName, argument);
-}
-
-int spawnGyro(const std::string& objectName, const std::string& argument) {
-  return spawnInertial(" -- Spawning GyroRTC (objectName = ", "GyroRTC", "gyroData", objectName, argument);
-}
-
-int spawnObject(const std::string& objectName, const std::string& argument) {
-  int handle = lookUp(" -- Spawning Object RTC (objectName = ", " --- failed to get object handle.", objectName);
-  if (handle == -1) return -1;
-  return createAndHold(quillon::objectSpawnArgument("ObjectRTC", objectName, handle, argument), objectName);
-}
+#define QUILLON_DEFINE_SPAWN(type, init, spawn, ...)                                   \
+  int spawn(const std::string& objectName, const std::string& argument) {             \
+    return spawnComponent(*quillon::componentKindNamed(#type), objectName, argument); \
+  }
+QUILLON_COMPONENT_KINDS(QUILLON_DEFINE_SPAWN)
+#undef QUILLON_DEFINE_SPAWN

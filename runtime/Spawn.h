@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
-int spawnRobot(const std::string& objectName, const std::string& argument);
-int spawnRange(const std::string& objectName, const std::string& argument);
-int spawnCamera(const std::string& objectName, const std::string& argument);
-int spawnDepth(const std::string& objectName, const std::string& argument);
-int spawnAccelerometer(const std::string& objectName, const std::string& argument);
-int spawnGyro(const std::string& objectName, const std::string& argument);
-int spawnObject(const std::string& objectName, const std::string& argument);
+#include "base/ComponentKinds.h"
+
+// The spawn of the kind's row, as its recipe says.
+int spawnComponent(const quillon::ComponentKind& kind, const std::string& objectName, const std::string& argument);
+
+// Each kind's own spawn function (spawnRobot, spawnRange, ...): spawnComponent
+// with its row.
+#define QUILLON_DECLARE_SPAWN(type, init, spawn, ...) \
+  int spawn(const std::string& objectName, const std::string& argument);
+QUILLON_COMPONENT_KINDS(QUILLON_DECLARE_SPAWN)
+#undef QUILLON_DECLARE_SPAWN
 
 // Objects found below a parent, in depth-first pre-order.
 struct FoundObjects {

@@ -9,10 +9,11 @@ std::string spawnArgument(const std::string& type, const std::vector<std::string
   return text + "&" + argument;
 }
 
-std::string robotSpawnArgument(const std::string& name, int handle, const std::vector<std::string>& jointNames,
-                               const std::vector<int>& jointHandles, const std::string& argument) {
+std::string jointsSpawnArgument(const std::string& type, const std::string& name, int handle,
+                                const std::vector<std::string>& jointNames, const std::vector<int>& jointHandles,
+                                const std::string& argument) {
   const std::string names = joinNames(jointNames);
-  return spawnArgument("RobotRTC",
+  return spawnArgument(type,
                        {"conf.default.objectName=" + name, "conf.default.controlledJointNames=" + names,
                         "conf.default.observedJointNames=" + names, "conf.__innerparam.objectName=" + name,
                         "conf.__innerparam.objectHandle=" + std::to_string(handle),
@@ -38,6 +39,15 @@ std::string objectSpawnArgument(const std::string& type, const std::string& name
                        argument);
 }
 
+std::string kindSpawnArgument(const ComponentKind& kind, const std::string& name, int handle, int tube,
+                              const std::vector<std::string>& jointNames, const std::vector<int>& jointHandles,
+                              const std::string& argument) {
+  if (kind.spawn.check == SpawnCheck::joints)
+    return jointsSpawnArgument(kind.typeName, name, handle, jointNames, jointHandles, argument);
+  if (kind.spawn.tube != SpawnTube::none) return tubeSpawnArgument(kind.typeName, name, handle, tube, argument);
+  return objectSpawnArgument(kind.typeName, name, handle, argument);
+}
+
 std::string joinNames(const std::vector<std::string>& names) {
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -56,8 +66,16 @@ std::string joinHandles(const std::vector<int>& handles) {
   return text;
 }
 
-std::string suffixedTubeName(const std::string& prefix, int suffix) { return prefix + std::to_string(suffix); }
-
-std::string rangeTubeName(const std::string& name) { return name + "_HOKUYO"; }
+std::string spawnTubeName(const SpawnRecipe& recipe, const std::string& objectName, int nameSuffix) {
+  switch (recipe.tube) {
+    case SpawnTube::objectNameAndText:
+      return objectName + recipe.tubeText;
+    case SpawnTube::textAndNameSuffix:
+      return recipe.tubeText + std::to_string(nameSuffix);
+    case SpawnTube::none:
+      break;
+  }
+  return std::string();
+}
 
 }  // namespace quillon

@@ -12,7 +12,7 @@
 #include <new>
 #include <sstream>
 
-#include "plugin/Output.h"
+#include "base/Output.h"
 #include "runtime/RTCHolder.h"
 
 namespace quillon {

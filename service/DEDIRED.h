@@ -9,7 +9,7 @@
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/Manager.h>
 
-#include "plugin/Export.h"
+#include "base/Export.h"
 #include "service/SimulatorSVC_impl.h"
 
 class DEDIRED : public RTC::DataFlowComponentBase {

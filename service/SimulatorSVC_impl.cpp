@@ -1,7 +1,7 @@
 #include "service/SimulatorSVC_impl.h"
 
-#include "plugin/CachedTime.h"
-#include "plugin/Output.h"
+#include "base/CachedTime.h"
+#include "base/Output.h"
 
 namespace {
 

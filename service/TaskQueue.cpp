@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "plugin/HostApi.h"
-#include "plugin/Output.h"
+#include "base/HostApi.h"
+#include "base/Output.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "runtime/SyncRTC.h"
@@ -74,18 +74,6 @@ void perform(const Task& task, TaskResult& result) {
       printLine(" - Task::Stopping Simulation");
       result.code = codeByHostRule(simStopSimulation());
       break;
-    case SPAWNROBOT:
-      printLine(" - Task::SpawnRobot");
-      result.code = codeByNegativeRule(spawnRobot(task.subject, task.argument));
-      break;
-    case SPAWNRANGE:
-      printLine(" - Task::Spawnrange");
-      result.code = codeByNegativeRule(spawnRange(task.subject, task.argument));
-      break;
-    case SPAWNCAMERA:
-      printLine(" - Task::SpawnCamera");
-      result.code = codeByNegativeRule(spawnCamera(task.subject, task.argument));
-      break;
     case LOADPROJECT: {
       printLine(" - Task::Loading Project: " + task.subject);
       int ret = simLoadScene(task.subject.c_str());
@@ -122,23 +110,12 @@ void perform(const Task& task, TaskResult& result) {
       printLine(" - Task::GETSIMSTEP");
       result.value = simGetSimulationTimeStep();
       break;
-    case SPAWNACCEL:
-      printLine(" - Task::Spawnaccel");
-      result.code = codeByNegativeRule(spawnAccelerometer(task.subject, task.argument));
-      break;
-    case SPAWNGYRO:
-      printLine(" - Task::Spawngyro");
-      result.code = codeByNegativeRule(spawnGyro(task.subject, task.argument));
-      break;
-    case SPAWNDEPTH:
-      printLine(" - Task::Spawndepth");
-      result.code = codeByNegativeRule(spawnDepth(task.subject, task.argument));
-      break;
-    case SPAWNOBJECT:
-      printLine(" - Task::SpawnObject");
-      result.code = codeByNegativeRule(spawnObject(task.subject, task.argument));
-      break;
     default:
+      // The spawn kinds, one per component kind.
+      if (const quillon::ComponentKind* kind = quillon::componentKindOfTask(task.kind)) {
+        printLine(kind->taskLine);
+        result.code = codeByNegativeRule(spawnComponent(*kind, task.subject, task.argument));
+      }
       break;
   }
 }
@@ -154,7 +131,7 @@ std::int32_t codeByHostRule(int hostResult) {
 
 std::int32_t codeByNegativeRule(int result) { return result < 0 ? -3 : 0; }
 
-bool isExecutableKind(std::int32_t kind) { return kind >= START && kind <= SPAWNOBJECT; }
+bool isExecutableKind(std::int32_t kind) { return kind >= START && kind <= lastTaskKind; }
 
 }  // namespace quillon
 

@@ -1,16 +1,19 @@
 #pragma once
 // Carries requests of the simulator service from ORB threads to the host
 // thread, where the host API may be called, and their outcomes back.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/ComponentKinds.h"
+
+// The spawn kinds (SPAWNROBOT = 2, SPAWNRANGE = 3, ...) come from the table of
+// component kinds; 10 and 11 are run and do nothing.
+#define QUILLON_SPAWN_TASK_KIND(type, init, spawn, task, taskNumber, ...) task = taskNumber,
 enum TaskKind : std::int32_t {
   START = 0,
   STOP = 1,
-  SPAWNROBOT = 2,
-  SPAWNRANGE = 3,
-  SPAWNCAMERA = 4,
   LOADPROJECT = 5,
   PAUSE = 6,
   KILLRTC = 7,
@@ -19,11 +22,15 @@ enum TaskKind : std::int32_t {
   GETSYNCRTC = 12,
   GETSIMTIME = 13,
   GETSIMSTEP = 14,
-  SPAWNACCEL = 15,
-  SPAWNGYRO = 16,
-  SPAWNDEPTH = 17,
-  SPAWNOBJECT = 18,
+  QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_KIND)
 };
+#undef QUILLON_SPAWN_TASK_KIND
+
+// The highest kind the executor runs.
+#define QUILLON_SPAWN_TASK_NUMBER(type, init, spawn, task, taskNumber, ...) , taskNumber
+constexpr std::int32_t lastTaskKind =
+    std::max({static_cast<std::int32_t>(GETSIMSTEP) QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_NUMBER)});
+#undef QUILLON_SPAWN_TASK_NUMBER
 
 // One request; kind -1 stands for no task at all.
 struct Task {
@@ -73,7 +80,7 @@ namespace quillon {
 std::int32_t codeByHostRule(int hostResult);
 // Code of an operation that answers a negative value on failure.
 std::int32_t codeByNegativeRule(int result);
-// True for the kinds the executor runs (0 to 18); others are dropped.
+// True for the kinds the executor runs (0 to lastTaskKind); others are dropped.
 bool isExecutableKind(std::int32_t kind);
 
 }  // namespace quillon

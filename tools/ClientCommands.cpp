@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "base/ComponentKinds.h"
+
 namespace quillon {
 namespace {
 
@@ -22,24 +24,37 @@ const std::map<std::string, SubCommand>& subCommands() {
   return table;
 }
 
-typedef qlv::RETURN_VALUE (qlv::_objref_Simulator::*SpawnOperation)(const char*, const char*);
-
-struct SpawnKind {
-  SpawnOperation operation;
-  const char* what;
-};
-
-const std::map<std::string, SpawnKind>& spawnKinds() {
-  static const std::map<std::string, SpawnKind> table = {
-      {"robot", {&qlv::_objref_Simulator::spawnRobotRTC, "RobotRTC"}},
-      {"range", {&qlv::_objref_Simulator::spawnRangeRTC, "RangeRTC"}},
-      {"camera", {&qlv::_objref_Simulator::spawnCameraRTC, "CameraRTC"}},
-      {"accel", {&qlv::_objref_Simulator::spawnAccelerometerRTC, "AccelerometerRTC"}},
-      {"gyro", {&qlv::_objref_Simulator::spawnGyroRTC, "GyroRTC"}},
-      {"depth", {&qlv::_objref_Simulator::spawnDepthRTC, "DepthRTC"}},
-  };
-  return table;
+// The client's words, in the table's order, each followed by `separator`
+// but the last, which `last` precedes instead when there are several.
+std::string clientWords(const char* separator, const char* last) {
+  std::vector<const char*> words;
+  for (const ComponentKind& kind : componentKinds()) {
+    if (kind.clientWord != nullptr) words.push_back(kind.clientWord);
+  }
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : separator;
+    text += words[i];
+  }
+  return text;
 }
+
+}  // namespace
+
+SpawnOperation spawnOperation(const std::string& typeName) {
+  static const std::map<std::string, SpawnOperation> operations = {
+      {"RobotRTC", &qlv::_objref_Simulator::spawnRobotRTC},
+      {"RangeRTC", &qlv::_objref_Simulator::spawnRangeRTC},
+      {"CameraRTC", &qlv::_objref_Simulator::spawnCameraRTC},
+      {"AccelerometerRTC", &qlv::_objref_Simulator::spawnAccelerometerRTC},
+      {"GyroRTC", &qlv::_objref_Simulator::spawnGyroRTC},
+      {"DepthRTC", &qlv::_objref_Simulator::spawnDepthRTC},
+  };
+  const auto found = operations.find(typeName);
+  return found == operations.end() ? nullptr : found->second;
+}
+
+namespace {
 
 // Prints the success text, or the failure with the service's result named.
 int report(qlv::RETURN_VALUE value, const std::string& done, const std::string& failed,
@@ -72,7 +87,7 @@ std::string clientUsage() {
          "  load FILE                     load a scene file\n"
          "  start | pause | resume | stop control the simulation\n"
          "  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object;\n"
-         "                                KIND: robot range camera accel gyro depth\n"
+         "                                KIND: " + clientWords(" ", " ") + "\n"
          "  kill NAME                     end the component registered under NAME\n"
          "  killall                       end every registered component\n"
          "  sync NAMESERVER/PATH          run an outside component in step with the simulation\n"
@@ -141,9 +156,8 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
     outcome.error = "wrong number of arguments for " + command.name;
     return outcome;
   }
-  if (command.name == "spawn" && spawnKinds().count(command.arguments[0]) == 0) {
-    outcome.error = "unknown component kind " + command.arguments[0] +
-                    " (robot, range, camera, accel, gyro or depth)";
+  if (command.name == "spawn" && componentKindOfClientWord(command.arguments[0]) == nullptr) {
+    outcome.error = "unknown component kind " + command.arguments[0] + " (" + clientWords(", ", " or ") + ")";
     return outcome;
   }
   outcome.ok = true;
@@ -180,11 +194,16 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
   if (name == "stop")
     return report(simulator->stop(), "Simulation stopped.", "stop failed", out, err);
   if (name == "spawn") {
-    const SpawnKind& kind = spawnKinds().at(a[0]);
+    const ComponentKind* kind = componentKindOfClientWord(a[0]);
+    const SpawnOperation operation = kind != nullptr ? spawnOperation(kind->typeName) : nullptr;
+    if (operation == nullptr) {
+      err << "quillon: unknown component kind " << a[0] << "\n";
+      return 1;
+    }
     const std::string argument = a.size() > 2 ? a[2] : std::string();
-    return report((simulator->*kind.operation)(a[1].c_str(), argument.c_str()),
-                  std::string(kind.what) + " spawned for " + a[1] + ".",
-                  std::string("spawning a ") + kind.what + " for " + a[1] + " failed", out, err);
+    return report((simulator->*operation)(a[1].c_str(), argument.c_str()),
+                  std::string(kind->typeName) + " spawned for " + a[1] + ".",
+                  std::string("spawning a ") + kind->typeName + " for " + a[1] + " failed", out, err);
   }
   if (name == "kill")
     return report(simulator->killRobotRTC(a[0].c_str()), "Component " + a[0] + " killed.",

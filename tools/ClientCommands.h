@@ -35,6 +35,12 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
 // The usage text.
 std::string clientUsage();
 
+// The service operation that spawns a component of the type; nullptr when
+// the service has none. The client offers the kinds of the table that have a
+// client word, and every one of them has an operation.
+typedef qlv::RETURN_VALUE (qlv::_objref_Simulator::*SpawnOperation)(const char*, const char*);
+SpawnOperation spawnOperation(const std::string& typeName);
+
 // "RETVAL_OK" etc.; "RETURN_VALUE(<n>)" for a value outside the enum.
 std::string returnValueName(qlv::RETURN_VALUE value);
 

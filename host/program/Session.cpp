@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/HostFunctionList.h"
 #include "host/Control.h"
-#include "plugin/HostFunctionList.h"
 
 #define QHOST_DECLARE_IMPORT(result, name, params) extern "C" result name params;
 QUILLON_HOST_FUNCTIONS(QHOST_DECLARE_IMPORT)

@@ -1,113 +1,17 @@
 #include "tests/components/ComponentHarness.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <memory>
 
 #include <gtest/gtest.h>
 
-#include "components/AccelerometerRTC.h"
-#include "components/CameraRTC.h"
-#include "components/DepthRTC.h"
-#include "components/GyroRTC.h"
-#include "components/ObjectRTC.h"
-#include "components/RangeRTC.h"
-#include "components/RobotRTC.h"
-#include "plugin/HostApi.h"
+#include "components/ComponentProfile.h"
 #include "runtime/ManagerGuard.h"
 #include "tests/support/TestSupport.h"
 
 namespace ctest {
 
 namespace {
-
-FakeHost* fake = 0;
-
-// Host buffers are handed out one byte past an allocation, so that nothing
-// can rely on their alignment.
-std::map<char*, char*> buffers;
-
-char* handOut(const std::string& bytes) {
-  char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
-  char* buffer = block + 1;
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  buffers[buffer] = block;
-  ++fake->outstandingBuffers;
-  return buffer;
-}
-
-float fakeSimulationTime() {
-  fake->calls.push_back(std::make_pair(std::string("simGetSimulationTime"), -1));
-  return fake->simulationTime;
-}
-
-float fakeTimeStep() {
-  fake->calls.push_back(std::make_pair(std::string("simGetSimulationTimeStep"), -1));
-  return fake->timeStep;
-}
-
-int readVector(const char* function, const std::map<int, std::vector<float>>& table, int handle, int relative,
-               float* out) {
-  fake->calls.push_back(std::make_pair(std::string(function), handle));
-  const auto found = table.find(handle);
-  if (relative != -1 || found == table.end()) return -1;
-  for (int i = 0; i < 3; ++i) out[i] = found->second[i];
-  return 1;
-}
-
-int fakeObjectPosition(int handle, int relative, float* position) {
-  return readVector("simGetObjectPosition", fake->positions, handle, relative, position);
-}
-
-int fakeObjectOrientation(int handle, int relative, float* angles) {
-  return readVector("simGetObjectOrientation", fake->orientations, handle, relative, angles);
-}
-
-char* fakeTubeRead(int handle, int* size) {
-  fake->calls.push_back(std::make_pair(std::string("simTubeRead"), handle));
-  auto found = fake->tubes.find(handle);
-  if (found == fake->tubes.end() || found->second.empty()) return 0;
-  const std::string message = found->second.front();
-  found->second.pop_front();
-  *size = static_cast<int>(message.size());
-  return handOut(message);
-}
-
-int fakeReleaseBuffer(char* buffer) {
-  fake->calls.push_back(std::make_pair(std::string("simReleaseBuffer"), -1));
-  const auto found = buffers.find(buffer);
-  if (found == buffers.end()) return -1;
-  std::free(found->second);
-  buffers.erase(found);
-  --fake->outstandingBuffers;
-  ++fake->releasedBuffers;
-  return 1;
-}
-
-int readJoint(const char* function, const std::map<int, float>& table, int handle, float* out) {
-  fake->calls.push_back(std::make_pair(std::string(function), handle));
-  const auto found = table.find(handle);
-  if (found == table.end()) return -1;
-  *out = found->second;
-  return 1;
-}
-
-int fakeJointPosition(int handle, float* position) {
-  return readJoint("simGetJointPosition", fake->jointPositions, handle, position);
-}
-
-int fakeJointForce(int handle, float* force) { return readJoint("simJointGetForce", fake->jointForces, handle, force); }
-
-int recordSet(const char* function, int handle, float value) {
-  fake->calls.push_back(std::make_pair(std::string(function), handle));
-  fake->setCalls.push_back(FakeHost::SetCall{function, handle, value});
-  return 1;
-}
-
-int fakeTargetPosition(int handle, float value) { return recordSet("simSetJointTargetPosition", handle, value); }
-int fakeTargetVelocity(int handle, float value) { return recordSet("simSetJointTargetVelocity", handle, value); }
-int fakeForce(int handle, float value) { return recordSet("simSetJointForce", handle, value); }
 
 // Shuts the manager down once all tests have run.
 class ManagerEnvironment : public ::testing::Environment {
@@ -134,54 +38,13 @@ RTC::Manager& manager() {
     RTC::Manager* m = quillon::ManagerGuard::init({"components_test"});
     m->activateManager();
     environment->guard.serve(*m);
-    RobotRTCInit(m);
-    RangeRTCInit(m);
-    CameraRTCInit(m);
-    AccelerometerRTCInit(m);
-    GyroRTCInit(m);
-    DepthRTCInit(m);
-    ObjectRTCInit(m);
+#define QUILLON_REGISTER_COMPONENT_KIND(type, init, ...) init(m);
+    QUILLON_COMPONENT_KINDS(QUILLON_REGISTER_COMPONENT_KIND)
+#undef QUILLON_REGISTER_COMPONENT_KIND
     return m;
   }();
   return *instance;
 }
-
-struct FakeHostScope::Saved {
-  FakeHost host;
-#define QUILLON_SAVE_HOST_POINTER(result, name, params) name##_t name;
-  QUILLON_HOST_FUNCTIONS(QUILLON_SAVE_HOST_POINTER)
-#undef QUILLON_SAVE_HOST_POINTER
-};
-
-FakeHostScope::FakeHostScope() : saved_(new Saved) {
-#define QUILLON_SWAP_HOST_POINTER(result, name, params) \
-  saved_->name = ::name;                                \
-  ::name = 0;
-  QUILLON_HOST_FUNCTIONS(QUILLON_SWAP_HOST_POINTER)
-#undef QUILLON_SWAP_HOST_POINTER
-  fake = &saved_->host;
-  ::simGetSimulationTime = fakeSimulationTime;
-  ::simGetSimulationTimeStep = fakeTimeStep;
-  ::simGetObjectPosition = fakeObjectPosition;
-  ::simGetObjectOrientation = fakeObjectOrientation;
-  ::simTubeRead = fakeTubeRead;
-  ::simReleaseBuffer = fakeReleaseBuffer;
-  ::simGetJointPosition = fakeJointPosition;
-  ::simJointGetForce = fakeJointForce;
-  ::simSetJointTargetPosition = fakeTargetPosition;
-  ::simSetJointTargetVelocity = fakeTargetVelocity;
-  ::simSetJointForce = fakeForce;
-}
-
-FakeHostScope::~FakeHostScope() {
-#define QUILLON_RESTORE_HOST_POINTER(result, name, params) ::name = saved_->name;
-  QUILLON_HOST_FUNCTIONS(QUILLON_RESTORE_HOST_POINTER)
-#undef QUILLON_RESTORE_HOST_POINTER
-  fake = 0;
-  delete saved_;
-}
-
-FakeHost& FakeHostScope::host() { return saved_->host; }
 
 Driven::Driven(const std::string& argument) : rtc_(manager().createComponent(argument.c_str())) {
   if (rtc_ == 0) return;

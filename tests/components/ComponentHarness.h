@@ -2,7 +2,7 @@
 // In-process drive of the component types: one middleware manager per test
 // process, components created from spawn-like strings, ticked through their
 // externally triggered context, their outputs read through real port
-// connections, and the host replaced by a scripted fake.
+// connections; the host is tests/support/FakeHost.h.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
@@ -12,9 +12,6 @@
 #include <rtm/DataInPort.h>
 #include <rtm/DataOutPort.h>
 
-#include <deque>
-#include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,40 +21,6 @@ namespace ctest {
 // The manager, initialised once (loopback ORB, no naming) with every
 // component type of this area registered through its <Type>Init.
 RTC::Manager& manager();
-
-// What the fake host knows and what it was asked.
-struct FakeHost {
-  float simulationTime = 0.0f;
-  float timeStep = 0.05f;
-  std::map<int, std::vector<float>> positions;     // object handle -> x, y, z
-  std::map<int, std::vector<float>> orientations;  // object handle -> alpha, beta, gamma
-  std::map<int, std::deque<std::string>> tubes;    // tube handle -> waiting messages
-  std::map<int, float> jointPositions;
-  std::map<int, float> jointForces;
-  struct SetCall {
-    std::string function;
-    int handle;
-    float value;
-  };
-  std::vector<SetCall> setCalls;
-  // Every host call made, as its function name with the handle it was given.
-  std::vector<std::pair<std::string, int>> calls;
-  int outstandingBuffers = 0;  // handed out and not yet released
-  int releasedBuffers = 0;
-};
-
-// Points the host function pointers at the fake (the others stay null) for
-// its lifetime and restores them afterwards.
-class FakeHostScope {
- public:
-  FakeHostScope();
-  ~FakeHostScope();
-  FakeHost& host();
-
- private:
-  struct Saved;
-  Saved* saved_;
-};
 
 // A component created by the manager from a spawn-like string.
 class Driven {

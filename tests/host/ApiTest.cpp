@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/HostFunctionList.h"
 #include "host/Control.h"
-#include "plugin/HostFunctionList.h"
 #include "tests/support/TestSupport.h"
 
 #define DECLARE_IMPORT(result, name, params) extern "C" result name params;

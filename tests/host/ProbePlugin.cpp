@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/HostFunctionList.h"
 #include "host/Control.h"
-#include "plugin/HostFunctionList.h"
 
 #define PROBE_DECLARE_IMPORT(result, name, params) extern "C" result name params;
 QUILLON_HOST_FUNCTIONS(PROBE_DECLARE_IMPORT)

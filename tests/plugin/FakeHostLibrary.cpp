@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "plugin/HostFunctionList.h"
+#include "base/HostFunctionList.h"
 
 #define QUILLON_DECLARE_FAKE(result, name, params) extern "C" __attribute__((visibility("default"))) result name params;
 QUILLON_HOST_FUNCTIONS(QUILLON_DECLARE_FAKE)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -29,12 +29,11 @@ const std::array<quillon::SpawnFunction, quillon::menuItemCount> recordingSpawns
 class MenuDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakehost::install();
     spawnCalls.clear();
     dialogs.addMenuItems();
     fakehost::state().calls.clear();
   }
-  void TearDown() override { EXPECT_TRUE(fakehost::state().outstandingBuffers.empty()); }
+  void TearDown() override { EXPECT_TRUE(fakehost::state().outstanding.empty()); }
 
   // Confirms the dialog with the given input.
   void confirm(int dialog, const std::string& input) {
@@ -53,22 +52,24 @@ class MenuDialogsTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
+  fakehost::Scope fakeHost;
   quillon::MenuDialogs dialogs{recordingSpawns};
 };
 
 TEST(MenuItems, AddsSevenLabelledItemsUnderTheHeading) {
-  fakehost::install();
+  fakehost::Scope fakeHost;
   quillon::MenuDialogs dialogs(recordingSpawns);
   dialogs.addMenuItems();
   const char* labels[] = {"Add Robot RTC", "Add Range RTC",  "Add Camera RTC", "Add Acceleration RTC",
                           "Add Gyro RTC",  "Add Depth RTC",  "Add Object RTC"};
+  ASSERT_EQ(quillon::menuItemCount, 7);
   std::vector<std::string> expected;
   for (int i = 0; i < quillon::menuItemCount; ++i) {
     expected.push_back("simAddModuleMenuEntry Pelluna 1");
     expected.push_back("simSetModuleMenuItemState " + std::to_string(40 + i) + " 1 " + labels[i]);
     EXPECT_EQ(dialogs.itemHandle(i), 40 + i);
   }
-  EXPECT_EQ(fakehost::state().calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
 }
 
 struct ItemCase {
@@ -95,7 +96,7 @@ TEST_F(MenuDialogsTest, EveryItemAsksNameThenArgumentAndSpawnsItsKind) {
     EXPECT_EQ(select(c.item), c.line);
     int nameDialog = dialogs.nameDialog();
     ASSERT_GE(nameDialog, 0);
-    EXPECT_EQ(fakehost::state().calls,
+    EXPECT_EQ(fakehost::callTexts(),
               std::vector<std::string>{"simDisplayDialog " + std::string(c.title) + "|" + c.text + "|1||000 -> " +
                                        std::to_string(nameDialog)});
 
@@ -157,7 +158,7 @@ TEST_F(MenuDialogsTest, MenuChoiceDuringArgumentDialogReplacesTheNameDialog) {
   fakehost::state().calls.clear();
   EXPECT_EQ(refresh(), "");
   // Only the new name dialog is asked while it is held.
-  EXPECT_EQ(fakehost::state().calls, std::vector<std::string>{"simGetDialogResult " + std::to_string(nameDialog)});
+  EXPECT_EQ(fakehost::callTexts(), std::vector<std::string>{"simGetDialogResult " + std::to_string(nameDialog)});
   EXPECT_TRUE(spawnCalls.empty());
 
   confirm(nameDialog, "robot");

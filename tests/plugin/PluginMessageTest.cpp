@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/CachedTime.h"
-#include "plugin/HostApi.h"
+#include "base/CachedTime.h"
+#include "base/HostApi.h"
 #include "plugin/Plugin.h"
 #include "service/TaskQueue.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -36,32 +36,35 @@ TEST(CachedTime, StartsAtTheDefaultStepAndZeroTime) {
 
 TEST(HostMessages, UnlistedMessageSilencesReportsCachesTimeAndRestoresMode) {
   for (int mode : {3, 0, 17}) {
-    fakehost::State& host = fakehost::install();
+    fakehost::Scope fakeHost;
+    fakehost::State& host = fakeHost.host();
     host.errorReportMode = mode;
     host.simulationTime = 2.5f + static_cast<float>(mode);
     EXPECT_EQ(message(1234), "");
     std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                          "simGetSimulationTime", "simSetIntegerParameter 0 " + std::to_string(mode)};
-    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(fakehost::callTexts(), expected);
     EXPECT_EQ(host.errorReportMode, mode);
     EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 2.5f + static_cast<float>(mode));
   }
 }
 
 TEST(HostMessages, SimulationStartCachesTheTimeStepFirst) {
-  fakehost::State& host = fakehost::install();
+  fakehost::Scope fakeHost;
+  fakehost::State& host = fakeHost.host();
   host.timeStep = 0.01f;
   host.simulationTime = 0.0f;
   EXPECT_EQ(message(285), "");
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                        "simGetSimulationTimeStep", "simGetSimulationTime",
                                        "simSetIntegerParameter 0 3"};
-  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
   EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.01f);
 }
 
 TEST(HostMessages, StepReadsTheStepAfreshWithoutTouchingTheCache) {
-  fakehost::State& host = fakehost::install();
+  fakehost::Scope fakeHost;
+  fakehost::State& host = fakeHost.host();
   host.timeStep = 0.02f;
   message(285);
   host.timeStep = 0.04f;
@@ -71,43 +74,45 @@ TEST(HostMessages, StepReadsTheStepAfreshWithoutTouchingTheCache) {
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                        "simGetSimulationTimeStep", "simGetSimulationTime",
                                        "simSetIntegerParameter 0 3"};
-  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
   EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.02f);
   EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 0.04f);
 }
 
 TEST(HostMessages, SimulationEndTouchesNoHostFunctionBeyondTheFrame) {
-  fakehost::State& host = fakehost::install();
+  fakehost::Scope fakeHost;
   EXPECT_EQ(message(286), "");
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                        "simGetSimulationTime", "simSetIntegerParameter 0 3"};
-  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
 }
 
 TEST(HostMessages, MenuChoiceAndDialogRefreshRunInsideTheSilencedFrame) {
-  fakehost::State& host = fakehost::install();
+  fakehost::Scope fakeHost;
+  fakehost::State& host = fakeHost.host();
   // Without a start the stored item handles are all 0: item 0 matches the first row.
   EXPECT_EQ(message(292, 0), "Robot Menu Selected\n");
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                        "simDisplayDialog Input Robot Item|Input Robot Model Name|1||000 -> 0",
                                        "simGetSimulationTime", "simSetIntegerParameter 0 3"};
-  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
 
   host.calls.clear();
   host.dialogResults[0] = 1;
   host.dialogInputs[0] = "robot1";
   EXPECT_EQ(message(293), "Model Name is robot1\n");
   ASSERT_GE(host.calls.size(), 4u);
-  EXPECT_EQ(host.calls[2], "simGetDialogResult 0");
-  EXPECT_EQ(host.calls[host.calls.size() - 2], "simGetSimulationTime");
-  EXPECT_EQ(host.calls.back(), "simSetIntegerParameter 0 3");
-  EXPECT_TRUE(host.outstandingBuffers.empty());
+  EXPECT_EQ(fakehost::callTexts()[2], "simGetDialogResult 0");
+  EXPECT_EQ(host.calls[host.calls.size() - 2].text, "simGetSimulationTime");
+  EXPECT_EQ(host.calls.back().text, "simSetIntegerParameter 0 3");
+  EXPECT_TRUE(host.outstanding.empty());
 }
 
 float failingTimeStep() { throw std::runtime_error("time step unavailable"); }
 
 TEST(HostMessages, AFailureInsideAHandlerIsReportedAndTheFrameCompletes) {
-  fakehost::State& host = fakehost::install();
+  fakehost::Scope fakeHost;
+  fakehost::State& host = fakeHost.host();
   host.simulationTime = 0.75f;
   ::simGetSimulationTimeStep = failingTimeStep;
   for (int number : {285, 298}) {
@@ -116,13 +121,14 @@ TEST(HostMessages, AFailureInsideAHandlerIsReportedAndTheFrameCompletes) {
     EXPECT_EQ(message(number), "Quillon: v_repMessage failed: time step unavailable\n");
     std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                          "simGetSimulationTime", "simSetIntegerParameter 0 3"};
-    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(fakehost::callTexts(), expected);
     EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 0.75f);
   }
 }
 
 TEST(HostMessages, OneTaskRunsPerMessageAfterTheTimeIsCachedAndBeforeTheModeIsRestored) {
-  fakehost::State& host = fakehost::install();
+  fakehost::Scope fakeHost;
+  fakehost::State& host = fakeHost.host();
   Task start;
   start.kind = START;
   postTask(start);
@@ -131,10 +137,10 @@ TEST(HostMessages, OneTaskRunsPerMessageAfterTheTimeIsCachedAndBeforeTheModeIsRe
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
                                        "simGetSimulationTime", "simStartSimulation",
                                        "simSetIntegerParameter 0 3"};
-  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
   host.calls.clear();
   message(1234);
-  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(fakehost::callTexts(), expected);
   host.calls.clear();
   message(1234);
   EXPECT_TRUE(fakehost::callsStartingWith("simStartSimulation").empty());

@@ -6,7 +6,7 @@
 
 #include "plugin/Plugin.h"
 #include "runtime/RTCHolder.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/runtime/TestManager.h"
 
@@ -23,10 +23,11 @@ class HostMessageHolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testmanager::manager();
-    fakehost::install();
     probe::clearLog();
   }
   void TearDown() override { rtcHolder().clear(); }
+
+  fakehost::Scope fakeHost;
 };
 
 TEST_F(HostMessageHolderTest, StepMessagesTickByPeriodInSimulatedTime) {

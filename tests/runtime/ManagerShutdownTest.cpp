@@ -18,9 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "plugin/PluginRuntime.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/ManagerRunner.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST(ManagerGuardDeathTest, AShutdownBeforeTheOrbRunsStillEnds) {
 // manager stays up until the end shuts it down, once.
 void lastComponentGoes() {
   watchdog("the last component goes");
-  fakehost::install();
+  fakehost::Scope fakeHost;
   static qtest::TempDir dir;
   setenv("RTC_MANAGER_CONFIG",
          qtest::writeRtcConf(dir, "",
@@ -88,7 +89,7 @@ void lastComponentGoes() {
                              "manager.auto_shutdown_duration: 0.5\n")
              .c_str(),
          1);
-  ManagerRunner runner;
+  ManagerRunner runner(moduleInit);
   runner.open(0);
   while (!quillon::managerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   RTC::Manager& manager = RTC::Manager::instance();

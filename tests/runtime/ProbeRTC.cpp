@@ -3,7 +3,7 @@
 #include <rtm/RTC.h>
 #include <rtm/Factory.h>
 
-#include "plugin/Output.h"
+#include "base/Output.h"
 
 namespace probe {
 

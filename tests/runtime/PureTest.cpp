@@ -32,7 +32,7 @@ TEST(SpawnArgument, TubeFedKindsCarryTubeAndBufferSize) {
 }
 
 TEST(SpawnArgument, RobotCarriesItsJoints) {
-  EXPECT_EQ(quillon::robotSpawnArgument("Arm", 4, {"j1", "j2", "j3"}, {5, 8, 11}, "conf.default.x=1"),
+  EXPECT_EQ(quillon::jointsSpawnArgument("RobotRTC", "Arm", 4, {"j1", "j2", "j3"}, {5, 8, 11}, "conf.default.x=1"),
             "RobotRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=Arm"
             "&conf.default.controlledJointNames=j1,j2,j3&conf.default.observedJointNames=j1,j2,j3"
             "&conf.__innerparam.objectName=Arm&conf.__innerparam.objectHandle=4"
@@ -40,18 +40,59 @@ TEST(SpawnArgument, RobotCarriesItsJoints) {
 }
 
 TEST(SpawnArgument, RobotWithoutJointsHasEmptyJointValues) {
-  EXPECT_EQ(quillon::robotSpawnArgument("Base", 9, {}, {}, ""),
+  EXPECT_EQ(quillon::jointsSpawnArgument("RobotRTC", "Base", 9, {}, {}, ""),
             "RobotRTC?exec_cxt.periodic.type=SynchExtTriggerEC&conf.default.objectName=Base"
             "&conf.default.controlledJointNames=&conf.default.observedJointNames="
             "&conf.__innerparam.objectName=Base&conf.__innerparam.objectHandle=9"
             "&conf.__innerparam.allNames=&conf.__innerparam.allHandles=&");
 }
 
+// Each kind's spawn hands over what its recipe takes: the joints, the tube or
+// the object alone.
+TEST(SpawnArgument, EveryKindGivesTheArgumentOfItsRecipe) {
+  const std::vector<std::string> names = {"j1"};
+  const std::vector<int> handles = {5};
+  struct Case {
+    const char* type;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"RobotRTC", quillon::jointsSpawnArgument("RobotRTC", "o", 4, names, handles, "x=1")},
+      {"RangeRTC", quillon::tubeSpawnArgument("RangeRTC", "o", 4, 9, "x=1")},
+      {"AccelerometerRTC", quillon::tubeSpawnArgument("AccelerometerRTC", "o", 4, 9, "x=1")},
+      {"GyroRTC", quillon::tubeSpawnArgument("GyroRTC", "o", 4, 9, "x=1")},
+      {"CameraRTC", quillon::objectSpawnArgument("CameraRTC", "o", 4, "x=1")},
+      {"DepthRTC", quillon::objectSpawnArgument("DepthRTC", "o", 4, "x=1")},
+      {"ObjectRTC", quillon::objectSpawnArgument("ObjectRTC", "o", 4, "x=1")},
+  };
+  ASSERT_EQ(sizeof cases / sizeof cases[0], quillon::componentKinds().size());
+  for (const Case& c : cases) {
+    const quillon::ComponentKind* kind = quillon::componentKindNamed(c.type);
+    ASSERT_NE(kind, nullptr) << c.type;
+    EXPECT_EQ(quillon::kindSpawnArgument(*kind, "o", 4, 9, names, handles, "x=1"), c.expected);
+  }
+}
+
+// The tubes of the kinds' rows; a kind without a tube has no tube name.
 TEST(SpawnArgument, TubeNames) {
-  EXPECT_EQ(quillon::suffixedTubeName("accelerometerData", 2), "accelerometerData2");
-  EXPECT_EQ(quillon::suffixedTubeName("accelerometerData", -1), "accelerometerData-1");
-  EXPECT_EQ(quillon::suffixedTubeName("gyroData", 0), "gyroData0");
-  EXPECT_EQ(quillon::rangeTubeName("Hokuyo"), "Hokuyo_HOKUYO");
+  struct Case {
+    const char* type;
+    const char* object;
+    int suffix;
+    const char* tube;
+  };
+  const Case cases[] = {
+      {"AccelerometerRTC", "Accelerometer#2", 2, "accelerometerData2"},
+      {"AccelerometerRTC", "Accelerometer", -1, "accelerometerData-1"},
+      {"GyroRTC", "Gyro#0", 0, "gyroData0"},
+      {"RangeRTC", "Hokuyo", -1, "Hokuyo_HOKUYO"},
+      {"CameraRTC", "cam1", 3, ""},
+  };
+  for (const Case& c : cases) {
+    const quillon::ComponentKind* kind = quillon::componentKindNamed(c.type);
+    ASSERT_NE(kind, nullptr) << c.type;
+    EXPECT_EQ(quillon::spawnTubeName(kind->spawn, c.object, c.suffix), c.tube) << c.type;
+  }
 }
 
 TEST(SpawnArgument, Joining) {

@@ -12,10 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "plugin/PluginRuntime.h"
 #include "runtime/ContextRelease.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,7 +34,7 @@ int dediredCount() {
 }
 
 TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
-  fakehost::install();
+  fakehost::Scope fakeHost;
   fakehost::addObject(11, "box", 0);
   qtest::TempDir dir;
   std::string conf = qtest::writeRtcConf(dir, "");
@@ -48,7 +49,7 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   EXPECT_TRUE(rtcHolder().entries().empty());
 
   ::testing::internal::CaptureStdout();
-  ManagerRunner* runner = new ManagerRunner();
+  ManagerRunner* runner = new ManagerRunner(moduleInit);
   EXPECT_EQ(runner->open(0), 0);
   for (int i = 0; i < 3000 && !quillon::managerRunning(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -93,14 +94,14 @@ void startWithUnknownContextType() {
   qtest::TempDir dir;
   std::string conf = qtest::writeRtcConf(dir, "", "exec_cxt.periodic.type: NoSuchContext\n");
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  ManagerRunner* runner = new ManagerRunner();
+  ManagerRunner* runner = new ManagerRunner(moduleInit);
   runner->open(0);
   std::this_thread::sleep_for(std::chrono::seconds(30));
 }
 
 TEST(ManagerRunnerDeathTest, FailedDEDIREDCreationAbortsWithItsLine) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  fakehost::install();
+  fakehost::Scope fakeHost;
   EXPECT_DEATH(startWithUnknownContextType(), "Component create failed\\.");
 }
 

@@ -15,7 +15,7 @@
 
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
-#include "tests/plugin/FakeHostApi.h"
+#include "tests/support/FakeHost.h"
 #include "tests/runtime/TestManager.h"
 
 namespace {
@@ -26,7 +26,6 @@ class SpawnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testmanager::manager();
-    fakehost::install();
     fakehost::addObject(10, "cam1", 9);
     fakehost::addObject(11, "box", 0);
     fakehost::addObject(20, "Arm", 0);
@@ -52,14 +51,14 @@ class SpawnTest : public ::testing::Test {
     host.nameSuffixes["Accelerometer#2"] = 2;
     host.nameSuffixes["Accelerometer#5"] = 5;
     host.nameSuffixes["Gyro#1"] = 1;
-    host.tubes["Hokuyo2_HOKUYO"] = -1;
-    host.tubes["accelerometerData5"] = -3;
-    host.tubes["gyroData-1"] = -1;
+    host.tubeHandles["Hokuyo2_HOKUYO"] = -1;
+    host.tubeHandles["accelerometerData5"] = -3;
+    host.tubeHandles["gyroData-1"] = -1;
     componentsBefore = testmanager::manager().getComponents().size();
   }
   void TearDown() override {
     rtcHolder().clear();
-    EXPECT_TRUE(fakehost::state().outstandingBuffers.empty());
+    EXPECT_TRUE(fakehost::state().outstanding.empty());
   }
 
   std::string spawn(Spawn function, const std::string& name, const std::string& argument, int& result) {
@@ -84,6 +83,7 @@ class SpawnTest : public ::testing::Test {
   }
   size_t componentsCreated() { return testmanager::manager().getComponents().size() - componentsBefore; }
 
+  fakehost::Scope fakeHost;
   size_t componentsBefore = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ComponentKinds.h"
 #include "tools/ClientCommands.h"
 
 namespace {
@@ -67,6 +68,24 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
     EXPECT_FALSE(parsed.ok);
     EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
   }
+}
+
+// The client offers the kinds of the table for which the service has a spawn
+// operation, under their words, and names them in its usage and its errors.
+TEST(ClientCommands, SpawnKindsAreTheKindsTheServiceSpawns) {
+  for (const quillon::ComponentKind& kind : quillon::componentKinds()) {
+    EXPECT_EQ(kind.clientWord != nullptr, quillon::spawnOperation(kind.typeName) != nullptr) << kind.typeName;
+    if (kind.clientWord != nullptr) {
+      EXPECT_TRUE(parseClientArguments({"spawn", kind.clientWord, "X"}, "h").ok) << kind.clientWord;
+    }
+  }
+  EXPECT_EQ(parseClientArguments({"spawn", "object", "Box"}, "h").error,
+            "unknown component kind object (robot, range, camera, accel, gyro or depth)");
+  EXPECT_NE(quillon::clientUsage().find("  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object;\n"
+                                        "                                KIND: robot range camera accel gyro depth\n"
+                                        "  kill NAME "),
+            std::string::npos)
+      << quillon::clientUsage();
 }
 
 TEST(ClientCommands, HelpAnywhereIsNotAnError) {

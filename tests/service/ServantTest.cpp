@@ -11,21 +11,20 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/CachedTime.h"
+#include "base/CachedTime.h"
+#include "base/HostApi.h"
 #include "service/SimulatorSVC_impl.h"
 #include "service/TaskQueue.h"
 #include "tests/service/ServiceChecks.h"
 #include "tests/service/ServiceTestUtil.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-int startAnswer = 1;
-std::atomic<int> starts{0};
 // Touched by the host thread only while it runs; read by the test after it stopped.
 std::vector<std::string> loaded;
 
-int fakeStart() { ++starts; return startAnswer; }
 // "ok..." loads, anything else fails, so every answer tells whose request it was.
 int fakeLoad(const char* path) {
   loaded.push_back(path);
@@ -54,14 +53,14 @@ class FakeHostThread {
 class ServantTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    startAnswer = 1;
-    starts = 0;
     loaded.clear();
-    simStartSimulation = fakeStart;
     simLoadScene = fakeLoad;
   }
 
-  servicetest::HostPointers saved_;
+  // How often the host was asked to start; read while no task runs.
+  std::size_t starts() const { return fakehost::callsStartingWith("simStartSimulation").size(); }
+
+  fakehost::Scope fakeHost;
   SimulatorSVC_impl servant_;
 };
 
@@ -109,12 +108,12 @@ TEST_F(ServantTest, ResumeAsksTheHostToStart) {
   servicetest::CapturedStdout captured;
   FakeHostThread host;
   EXPECT_EQ(servant_.resume(), qlv::RETVAL_OK);
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(captured.text(),
             " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n");
-  startAnswer = 0;
+  fakeHost.host().startResult = 0;
   EXPECT_EQ(servant_.start(), qlv::RETVAL_UNKNOWN_ERROR);
-  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(starts(), 2u);
 }
 
 TEST_F(ServantTest, SynchronisingListIsEmptyWhenNothingIsSynchronised) {
@@ -136,13 +135,13 @@ TEST_F(ServantTest, RequestsFailOnceThePluginEnds) {
   EXPECT_EQ(waiting, qlv::RETVAL_UNKNOWN_ERROR);
   EXPECT_EQ(servant_.loadProject("ok/late"), qlv::RETVAL_UNKNOWN_ERROR);
   executeNextTask();
-  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(starts(), 0u);
   EXPECT_TRUE(loaded.empty());
   EXPECT_EQ(captured.text(), " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"
                              " -- SimulatorSVC_impl::returnCheck: ... FAILED\n");
   FakeHostThread host;
   EXPECT_EQ(servant_.start(), qlv::RETVAL_OK);
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(starts(), 1u);
 }
 
 // Many callers at once, each answer checked against its own request: a load

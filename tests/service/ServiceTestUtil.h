@@ -1,13 +1,11 @@
 #pragma once
 // Helpers for the service tests that run the queue, executor and servant in
-// the test's own process: fake host functions and captured standard output.
+// the test's own process: captured standard output.
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
-
-#include "plugin/HostApi.h"
 
 namespace servicetest {
 
@@ -45,37 +43,6 @@ class CapturedStdout : private std::streambuf {
   std::streambuf* previous_;
   mutable std::mutex mutex_;
   std::string text_;
-};
-
-// Saves the host function pointers the executor uses and restores them.
-class HostPointers {
- public:
-  HostPointers()
-      : start_(simStartSimulation),
-        stop_(simStopSimulation),
-        pause_(simPauseSimulation),
-        load_(simLoadScene),
-        time_(simGetSimulationTime),
-        step_(simGetSimulationTimeStep),
-        handle_(simGetObjectHandle) {}
-  ~HostPointers() {
-    simStartSimulation = start_;
-    simStopSimulation = stop_;
-    simPauseSimulation = pause_;
-    simLoadScene = load_;
-    simGetSimulationTime = time_;
-    simGetSimulationTimeStep = step_;
-    simGetObjectHandle = handle_;
-  }
-
- private:
-  simStartSimulation_t start_;
-  simStopSimulation_t stop_;
-  simPauseSimulation_t pause_;
-  simLoadScene_t load_;
-  simGetSimulationTime_t time_;
-  simGetSimulationTimeStep_t step_;
-  simGetObjectHandle_t handle_;
 };
 
 }  // namespace servicetest

@@ -1,25 +1,18 @@
-// The task queue and executor on the test's thread with fake host functions.
+// The task queue and executor on the test's thread against the fake host.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/HostApi.h"
 #include "service/TaskQueue.h"
 #include "tests/service/ServiceTestUtil.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
-int hostAnswer = 0;
-std::vector<std::string> hostCalls;
-
-int fakeStart() { hostCalls.push_back("start"); return hostAnswer; }
-int fakeStop() { hostCalls.push_back("stop"); return hostAnswer; }
-int fakePause() { hostCalls.push_back("pause"); return hostAnswer; }
-int fakeLoad(const char* path) { hostCalls.push_back(std::string("load ") + path); return hostAnswer; }
-float fakeTime() { return 12.375f; }
-float fakeStep() { return 0.05f; }
-int noSuchObject(const char* name) { hostCalls.push_back(std::string("handle ") + name); return -1; }
 int throwingStart() { throw std::runtime_error("host exploded"); }
 
 Task task(std::int32_t kind, const std::string& subject = "") {
@@ -41,15 +34,14 @@ void postMarker() {
 class TaskQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hostAnswer = 0;
-    hostCalls.clear();
-    simStartSimulation = fakeStart;
-    simStopSimulation = fakeStop;
-    simPauseSimulation = fakePause;
-    simLoadScene = fakeLoad;
-    simGetSimulationTime = fakeTime;
-    simGetSimulationTimeStep = fakeStep;
-    simGetObjectHandle = noSuchObject;
+    answer(0);
+    fakeHost.host().simulationTime = 12.375f;
+  }
+
+  // What the host's start, stop, pause and scene load answer.
+  void answer(int result) {
+    fakehost::State& host = fakeHost.host();
+    host.startResult = host.stopResult = host.pauseResult = host.loadSceneResult = result;
   }
 
   // Posts one task, runs one host message, returns its result and output.
@@ -61,7 +53,7 @@ class TaskQueueTest : public ::testing::Test {
     return waitResult();
   }
 
-  servicetest::HostPointers saved_;
+  fakehost::Scope fakeHost;
 };
 
 TEST(TaskCodeRules, MapActionResults) {
@@ -70,6 +62,22 @@ TEST(TaskCodeRules, MapActionResults) {
   for (const Case& c : cases) {
     EXPECT_EQ(quillon::codeByHostRule(c.value), c.host) << c.value;
     EXPECT_EQ(quillon::codeByNegativeRule(c.value), c.negative) << c.value;
+  }
+}
+
+// The spawn kinds keep their numbers, and no component kind's task takes a
+// number the executor already runs otherwise (or beyond the last it runs).
+TEST(TaskKinds, EveryComponentKindHasANumberOfItsOwn) {
+  const std::pair<std::int32_t, std::int32_t> numbers[] = {{SPAWNROBOT, 2},  {SPAWNRANGE, 3}, {SPAWNCAMERA, 4},
+                                                           {SPAWNACCEL, 15}, {SPAWNGYRO, 16}, {SPAWNDEPTH, 17},
+                                                           {SPAWNOBJECT, 18}};
+  for (const auto& n : numbers) EXPECT_EQ(n.first, n.second);
+  EXPECT_EQ(lastTaskKind, 18);
+  std::set<std::int32_t> taken = {START,   STOP,       LOADPROJECT, PAUSE,      KILLRTC,   KILLALLRTC,
+                                  SYNCRTC, 10,         11,          GETSYNCRTC, GETSIMTIME, GETSIMSTEP};
+  for (const quillon::ComponentKind& kind : quillon::componentKinds()) {
+    EXPECT_TRUE(taken.insert(kind.taskKind).second) << kind.typeName << " " << kind.taskKind;
+    EXPECT_TRUE(quillon::isExecutableKind(kind.taskKind)) << kind.typeName;
   }
 }
 
@@ -84,24 +92,24 @@ TEST_F(TaskQueueTest, EmptyQueuePrintsAndPostsNothing) {
 TEST_F(TaskQueueTest, HostOperationsFollowTheHostRule) {
   struct Case { std::int32_t kind; int answer; std::int32_t code; const char* line; const char* call; };
   const Case cases[] = {
-      {START, 1, 0, " - Task::Starting Simulation\n", "start"},
-      {START, 0, -2, " - Task::Starting Simulation\n", "start"},
-      {START, -1, -3, " - Task::Starting Simulation\n", "start"},
-      {STOP, 1, 0, " - Task::Stopping Simulation\n", "stop"},
-      {STOP, 0, -2, " - Task::Stopping Simulation\n", "stop"},
-      {STOP, -1, -3, " - Task::Stopping Simulation\n", "stop"},
-      {PAUSE, 1, 0, " - Task::Pausing Simulation\n", "pause"},
-      {PAUSE, 0, -2, " - Task::Pausing Simulation\n", "pause"},
-      {PAUSE, -1, -3, " - Task::Pausing Simulation\n", "pause"},
+      {START, 1, 0, " - Task::Starting Simulation\n", "simStartSimulation"},
+      {START, 0, -2, " - Task::Starting Simulation\n", "simStartSimulation"},
+      {START, -1, -3, " - Task::Starting Simulation\n", "simStartSimulation"},
+      {STOP, 1, 0, " - Task::Stopping Simulation\n", "simStopSimulation"},
+      {STOP, 0, -2, " - Task::Stopping Simulation\n", "simStopSimulation"},
+      {STOP, -1, -3, " - Task::Stopping Simulation\n", "simStopSimulation"},
+      {PAUSE, 1, 0, " - Task::Pausing Simulation\n", "simPauseSimulation"},
+      {PAUSE, 0, -2, " - Task::Pausing Simulation\n", "simPauseSimulation"},
+      {PAUSE, -1, -3, " - Task::Pausing Simulation\n", "simPauseSimulation"},
   };
   for (const Case& c : cases) {
-    hostAnswer = c.answer;
-    hostCalls.clear();
+    answer(c.answer);
+    fakeHost.host().calls.clear();
     std::string output;
     TaskResult result = runOne(task(c.kind), &output);
     EXPECT_EQ(result.code, c.code) << c.line << " answered " << c.answer;
     EXPECT_EQ(output, c.line);
-    EXPECT_EQ(hostCalls, std::vector<std::string>{c.call});
+    EXPECT_EQ(fakehost::callTexts(), std::vector<std::string>{c.call});
     EXPECT_TRUE(result.names.empty());
   }
 }
@@ -109,14 +117,14 @@ TEST_F(TaskQueueTest, HostOperationsFollowTheHostRule) {
 TEST_F(TaskQueueTest, LoadProjectPrintsTheHostResult) {
   struct Case { int answer; std::int32_t code; };
   for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{-1, -3}}) {
-    hostAnswer = c.answer;
-    hostCalls.clear();
+    answer(c.answer);
+    fakeHost.host().calls.clear();
     std::string output;
     TaskResult result = runOne(task(LOADPROJECT, "/scenes/arm.json"), &output);
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(output, " - Task::Loading Project: /scenes/arm.json\n -- ret = " +
                           std::to_string(c.answer) + "\n");
-    EXPECT_EQ(hostCalls, std::vector<std::string>{"load /scenes/arm.json"});
+    EXPECT_EQ(fakehost::callTexts(), std::vector<std::string>{"simLoadScene /scenes/arm.json"});
   }
 }
 
@@ -134,14 +142,14 @@ TEST_F(TaskQueueTest, SpawnKindsPrintTheirLineAndFailForAMissingObject) {
       {SPAWNOBJECT, " - Task::SpawnObject\n", " -- Spawning Object RTC (objectName = Ghost)\n"},
   };
   for (const Case& c : cases) {
-    hostCalls.clear();
+    fakeHost.host().calls.clear();
     Task t = task(c.kind, "Ghost");
     t.argument = "exec_cxt.periodic.rate=10";
     std::string output;
     TaskResult result = runOne(t, &output);
     EXPECT_EQ(result.code, -3) << c.line;
     EXPECT_EQ(output.rfind(std::string(c.line) + c.spawnLine, 0), 0u) << output;
-    EXPECT_EQ(hostCalls, std::vector<std::string>{"handle Ghost"}) << c.line;
+    EXPECT_EQ(fakehost::callTexts(), std::vector<std::string>{"simGetObjectHandle Ghost"}) << c.line;
   }
 }
 
@@ -159,7 +167,7 @@ TEST_F(TaskQueueTest, ReservedKindsSucceedSilently) {
     EXPECT_EQ(result.code, 0) << kind;
     EXPECT_EQ(output, "") << kind;
   }
-  EXPECT_TRUE(hostCalls.empty());
+  EXPECT_TRUE(fakehost::callTexts().empty());
 }
 
 TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
@@ -171,26 +179,26 @@ TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
     postMarker();
     EXPECT_EQ(waitResult().code, kMarker) << kind;
   }
-  EXPECT_TRUE(hostCalls.empty());
+  EXPECT_TRUE(fakehost::callTexts().empty());
 }
 
 TEST_F(TaskQueueTest, OneTaskPerMessageInPostingOrder) {
-  hostAnswer = 1;
+  answer(1);
   postTask(task(START));
   postTask(task(LOADPROJECT, "a.json"));
   postTask(task(PAUSE));
   const char* lines[] = {" - Task::Starting Simulation\n",
                          " - Task::Loading Project: a.json\n -- ret = 1\n",
                          " - Task::Pausing Simulation\n"};
-  const std::vector<std::string> calls[] = {{"start"}, {"start", "load a.json"},
-                                            {"start", "load a.json", "pause"}};
+  const std::vector<std::string> calls[] = {{"simStartSimulation"}, {"simStartSimulation", "simLoadScene a.json"},
+                                            {"simStartSimulation", "simLoadScene a.json", "simPauseSimulation"}};
   for (int message = 0; message < 3; ++message) {
     servicetest::CapturedStdout captured;
     executeNextTask();
     EXPECT_EQ(captured.text(), lines[message]);
-    EXPECT_EQ(hostCalls, calls[message]);
+    EXPECT_EQ(fakehost::callTexts(), calls[message]);
   }
-  hostAnswer = 0;
+  answer(0);
   // The results wait in the result queue in execution order.
   postMarker();
   EXPECT_EQ(waitResult().code, 0);
@@ -202,8 +210,8 @@ TEST_F(TaskQueueTest, OneTaskPerMessageInPostingOrder) {
 TEST_F(TaskQueueTest, ResultsLeaveInExecutionOrder) {
   const int answers[] = {1, 0, -1};
   for (int i = 0; i < 3; ++i) postTask(task(START));
-  for (int answer : answers) {
-    hostAnswer = answer;
+  for (int result : answers) {
+    answer(result);
     executeNextTask();
   }
   EXPECT_EQ(waitResult().code, 0);

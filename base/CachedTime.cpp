@@ -1,4 +1,4 @@
-#include "plugin/CachedTime.h"
+#include "base/CachedTime.h"
 
 std::atomic<float> cachedTimeStep(0.05f);
 std::atomic<float> cachedSimulationTime(0.0f);

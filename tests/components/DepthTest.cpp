@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/components/ComponentHarness.h"
-#include "tests/components/VisionFake.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ const std::string spawnedPrefix =
     "&conf.__innerparam.objectName=kinect&conf.__innerparam.objectHandle=8&";
 
 // A sensor whose pixel k has depth 0.1 + 0.1 k and red 1, green 0.5, blue k/10.
-vtest::Sensor sensor(int width, int height) {
-  vtest::Sensor s;
+fakehost::Sensor sensor(int width, int height) {
+  fakehost::Sensor s;
   s.width = width;
   s.height = height;
   for (int k = 0; k < width * height; ++k) {
@@ -31,11 +31,11 @@ vtest::Sensor sensor(int width, int height) {
 class DepthComponent : public ::testing::Test {
  protected:
   explicit DepthComponent(const std::string& argument = spawnedPrefix)
-      : vision(fakeHost), output(), component(argument), probe("cloudProbe", component.port("pointCloud")) {
+      : output(), component(argument), probe("cloudProbe", component.port("pointCloud")) {
     fakeHost.host().simulationTime = 0.5f;
   }
 
-  vtest::VisionHost& host() { return vision.host(); }
+  fakehost::State& host() { return fakeHost.host(); }
 
   void activate() {
     component.activate();
@@ -49,8 +49,7 @@ class DepthComponent : public ::testing::Test {
     return samples.empty() ? RTC::PointCloud() : samples.back();
   }
 
-  ctest::FakeHostScope fakeHost;
-  vtest::VisionHostScope vision;
+  fakehost::Scope fakeHost;
   ctest::CapturedOutput output;
   ctest::Driven component;
   ctest::Probe<RTC::PointCloud> probe;
@@ -100,10 +99,10 @@ TEST_F(DepthComponent, AsksTheHostToRenderAndReleasesEveryBufferInOrder) {
       "simCheckVisionSensor",          "simReleaseBuffer:auxValues",    "simReleaseBuffer:auxValuesCount",
       "simGetVisionSensorResolution",  "simGetVisionSensorDepthBuffer", "simGetVisionSensorImage",
       "simReleaseBuffer:depth",        "simReleaseBuffer:image"};
-  EXPECT_EQ(expected, vision.callNames());
+  EXPECT_EQ(expected, fakehost::visionCalls());
   ASSERT_EQ(1u, host().checkEntities.size());
   EXPECT_EQ(-2, host().checkEntities[0]);
-  EXPECT_EQ(8, host().calls[0].second);
+  EXPECT_EQ(8, host().calls[0].handle);
   EXPECT_TRUE(host().checkOutputsWereNull);
   EXPECT_TRUE(host().outstanding.empty());
 }
@@ -117,7 +116,7 @@ TEST_F(DepthComponent, AFailedRenderReleasesNothingAndStillPublishes) {
   const std::vector<std::string> expected = {"simCheckVisionSensor", "simGetVisionSensorResolution",
                                              "simGetVisionSensorDepthBuffer", "simGetVisionSensorImage",
                                              "simReleaseBuffer:depth", "simReleaseBuffer:image"};
-  EXPECT_EQ(expected, vision.callNames());
+  EXPECT_EQ(expected, fakehost::visionCalls());
 }
 
 TEST_F(DepthComponent, MissingBuffersWriteNothingAndLeaveNothingHeld) {
@@ -135,7 +134,7 @@ TEST_F(DepthComponent, MissingBuffersWriteNothingAndLeaveNothingHeld) {
   host().calls.clear();
   component.tick();
   EXPECT_TRUE(probe.take().empty());
-  EXPECT_EQ("simReleaseBuffer:depth", vision.callNames().back());
+  EXPECT_EQ("simReleaseBuffer:depth", fakehost::visionCalls().back());
   EXPECT_TRUE(host().outstanding.empty());
   EXPECT_NE(output.text().find(line), output.text().rfind(line));
 
@@ -196,8 +195,8 @@ TEST_F(DepthComponent, ChangedResolutionSkipsTheCloudUntilTheNextActivation) {
   component.tick();
   EXPECT_TRUE(probe.take().empty());
   for (const auto& call : host().calls) {
-    EXPECT_NE("simGetVisionSensorImage", call.first);
-    EXPECT_NE("simGetVisionSensorDepthBuffer", call.first);
+    EXPECT_NE("simGetVisionSensorImage", call.function);
+    EXPECT_NE("simGetVisionSensorDepthBuffer", call.function);
   }
   EXPECT_TRUE(host().outstanding.empty());
   const std::string line =
@@ -234,7 +233,7 @@ class ZeroResolutionDepth : public DepthComponent {
 };
 
 TEST_F(ZeroResolutionDepth, PutsEveryPointOnTheXAxisAndKeepsFarPixels) {
-  vtest::Sensor s = sensor(3, 2);
+  fakehost::Sensor s = sensor(3, 2);
   s.depth[5] = 1.0f;  // the far clipping plane: still a point, unscaled
   host().sensors[8] = s;
   activate();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/components/ComponentHarness.h"
-#include "tests/components/VisionFake.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -15,8 +15,8 @@ const char* const spawned =
     "&conf.__innerparam.objectName=cam&conf.__innerparam.objectHandle=5&";
 
 // A sensor whose pixel (row i, column j) has red i/10, green j/10, blue 1.
-vtest::Sensor sensor(int width, int height) {
-  vtest::Sensor s;
+fakehost::Sensor sensor(int width, int height) {
+  fakehost::Sensor s;
   s.width = width;
   s.height = height;
   for (int i = 0; i < height; ++i) {
@@ -32,11 +32,11 @@ vtest::Sensor sensor(int width, int height) {
 class CameraComponent : public ::testing::Test {
  protected:
   explicit CameraComponent(const char* argument = spawned)
-      : vision(fakeHost), output(), component(argument), probe("imageProbe", component.port("image")) {
+      : output(), component(argument), probe("imageProbe", component.port("image")) {
     fakeHost.host().simulationTime = 1.25f;
   }
 
-  vtest::VisionHost& host() { return vision.host(); }
+  fakehost::State& host() { return fakeHost.host(); }
 
   // Activates (one tick) and clears what the fake recorded.
   void activate() {
@@ -45,8 +45,7 @@ class CameraComponent : public ::testing::Test {
     host().calls.clear();
   }
 
-  ctest::FakeHostScope fakeHost;
-  vtest::VisionHostScope vision;
+  fakehost::Scope fakeHost;
   ctest::CapturedOutput output;
   ctest::Driven component;
   ctest::Probe<RTC::CameraImage> probe;
@@ -97,7 +96,7 @@ TEST_F(CameraComponent, AnImageOverTheOrbsMessageLimitIsToldOnceAtItsActivation)
 }
 
 TEST_F(CameraComponent, PublishesTheTwoByTwoImageRowsReversedAsBlueGreenRed) {
-  vtest::Sensor s;
+  fakehost::Sensor s;
   s.width = 2;
   s.height = 2;
   // Host rows (P, Q) then (R, S).
@@ -113,7 +112,7 @@ TEST_F(CameraComponent, PublishesTheTwoByTwoImageRowsReversedAsBlueGreenRed) {
   ASSERT_EQ(12u, samples[0].pixels.length());
   for (CORBA::ULong k = 0; k < 12; ++k) EXPECT_EQ(expected[k], samples[0].pixels[k]) << "byte " << k;
   // The image is taken as the host holds it (no rendering request) and released.
-  const std::vector<std::string> calls = vision.callNames();
+  const std::vector<std::string> calls = fakehost::visionCalls();
   const std::vector<std::string> expectedCalls = {"simGetVisionSensorResolution", "simGetVisionSensorImage",
                                                   "simReleaseBuffer:image"};
   EXPECT_EQ(expectedCalls, calls);
@@ -121,7 +120,7 @@ TEST_F(CameraComponent, PublishesTheTwoByTwoImageRowsReversedAsBlueGreenRed) {
 }
 
 TEST_F(CameraComponent, FailingResolutionRequestFailsTheActivation) {
-  vtest::Sensor s = sensor(2, 2);
+  fakehost::Sensor s = sensor(2, 2);
   s.resolutionResult = -1;
   host().sensors[5] = s;
   activate();
@@ -157,7 +156,7 @@ TEST_F(CameraComponent, ChangedResolutionSkipsTheImageUntilTheNextActivation) {
   component.tick();
   component.tick();
   EXPECT_TRUE(probe.take().empty());
-  for (const auto& call : host().calls) EXPECT_NE("simGetVisionSensorImage", call.first);
+  for (const auto& call : host().calls) EXPECT_NE("simGetVisionSensorImage", call.function);
   const std::string line =
       " -- CameraRTC::Sensor resolution differs from the activation's, no image until the next activation.\n";
   const std::string text = output.text();

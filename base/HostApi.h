@@ -3,7 +3,7 @@
 // named as the function, filled by bindHostFunctions() from libv_rep.so.
 // The pointers are hidden so that they never interpose on (or get resolved to)
 // the host library's own exported functions of the same names.
-#include "plugin/HostFunctionList.h"
+#include "base/HostFunctionList.h"
 
 #define QUILLON_DECLARE_HOST_POINTER(result, name, params)                                    \
   typedef result(*name##_t) params;                                                         \

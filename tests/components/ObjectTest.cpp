@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class ObjectComponent : public ::testing::Test {
     host().simulationTime = 1.25f;
   }
 
-  ctest::FakeHost& host() { return fakeHost.host(); }
+  fakehost::State& host() { return fakeHost.host(); }
 
   void activate() {
     component.activate();
@@ -26,7 +27,7 @@ class ObjectComponent : public ::testing::Test {
     host().calls.clear();
   }
 
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   ctest::Driven component;
   ctest::Probe<RTC::TimedPose3D> probe;
 };
@@ -48,9 +49,9 @@ TEST_F(ObjectComponent, PublishesTheWorldPoseWidenedWithTheSimulationTime) {
   EXPECT_EQ(static_cast<double>(1.5708f), s.data.orientation.y);
   // Both reads are of object 7 in the world frame (the fake refuses any other frame).
   ASSERT_EQ(3u, host().calls.size());
-  EXPECT_EQ(std::make_pair(std::string("simGetObjectPosition"), 7), host().calls[0]);
-  EXPECT_EQ(std::make_pair(std::string("simGetObjectOrientation"), 7), host().calls[1]);
-  EXPECT_EQ("simGetSimulationTime", host().calls[2].first);
+  EXPECT_EQ("simGetObjectPosition 7 -1", host().calls[0].text);
+  EXPECT_EQ("simGetObjectOrientation 7 -1", host().calls[1].text);
+  EXPECT_EQ("simGetSimulationTime", host().calls[2].function);
 }
 
 TEST_F(ObjectComponent, WritesOneSamplePerExecutionAlsoWhenNothingMoved) {
@@ -98,8 +99,8 @@ TEST_F(ObjectComponent, ANewObjectNameChangesOnlyTheNextActivatingLine) {
   ASSERT_EQ(3u, samples.size());
   for (const RTC::TimedPose3D& s : samples) EXPECT_EQ(1.0, s.data.position.x);
   for (const auto& call : host().calls) {
-    if (call.first != "simGetSimulationTime") {
-      EXPECT_EQ(7, call.second) << call.first;
+    if (call.function != "simGetSimulationTime") {
+      EXPECT_EQ(7, call.handle) << call.function;
     }
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The host simulator's C API functions the plug-in binds, as one list so that
-// the binding (plugin/HostApi.cpp) and the stand-in host's exports (host/)
+// the binding (base/HostApi.cpp) and the stand-in host's exports (host/)
 // are declared from the same signatures.
 //
 // QUILLON_HOST_FUNCTION(result type, name, parameter list)

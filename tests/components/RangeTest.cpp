@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class RangeComponent : public ::testing::Test {
     host().simulationTime = 3.3f;
   }
 
-  ctest::FakeHost& host() { return fakeHost.host(); }
+  fakehost::State& host() { return fakeHost.host(); }
 
   void activate() {
     component.activate();
@@ -46,14 +47,14 @@ class RangeComponent : public ::testing::Test {
   }
 
   RTC::RangeData scan(const std::string& bytes) {
-    host().tubes[3].push_back(bytes);
+    host().tubeMessages[3].push_back(bytes);
     component.tick();
     std::vector<RTC::RangeData> samples = probe.take();
     EXPECT_EQ(1u, samples.size());
     return samples.empty() ? RTC::RangeData() : samples.back();
   }
 
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   ctest::CapturedOutput output;
   ctest::Driven component;
   ctest::Probe<RTC::RangeData> probe;
@@ -85,7 +86,7 @@ TEST_F(RangeComponent, DefaultActivationPublishesAZeroPoseAndTheRangeLimits) {
   EXPECT_EQ(0.0, data.config.rangeRes);
   EXPECT_EQ(0.0, data.config.frequency);
   EXPECT_EQ(0.0, data.config.angularRes);
-  EXPECT_EQ(0, host().outstandingBuffers);
+  EXPECT_TRUE(host().outstanding.empty());
 }
 
 TEST_F(RangeComponent, MessagesGiveTheirWholePoints) {
@@ -102,7 +103,7 @@ TEST_F(RangeComponent, MessagesGiveTheirWholePoints) {
     EXPECT_EQ(c.points, data.ranges.length()) << c.floats * 4 + c.extraBytes << " bytes";
     EXPECT_EQ(3u, data.tm.sec);
   }
-  EXPECT_EQ(0, host().outstandingBuffers);
+  EXPECT_TRUE(host().outstanding.empty());
 }
 
 TEST_F(RangeComponent, NoPendingMessageWritesNothingAndReadsNoTime) {
@@ -110,10 +111,10 @@ TEST_F(RangeComponent, NoPendingMessageWritesNothingAndReadsNoTime) {
   component.tick();
   EXPECT_TRUE(probe.take().empty());
   ASSERT_EQ(1u, host().calls.size());
-  EXPECT_EQ(std::make_pair(std::string("simTubeRead"), 3), host().calls[0]);
+  EXPECT_EQ("simTubeRead 3", host().calls[0].text);
   // Pending messages are taken one per execution.
-  host().tubes[3].push_back(scanAt({0.0}, 1.0));
-  host().tubes[3].push_back(scanAt({0.0, 0.1}, 1.0));
+  host().tubeMessages[3].push_back(scanAt({0.0}, 1.0));
+  host().tubeMessages[3].push_back(scanAt({0.0, 0.1}, 1.0));
   component.tick();
   EXPECT_EQ(1u, probe.take().size());
   component.tick();
@@ -232,7 +233,7 @@ const std::string invalidLines =
 // the three lines, and the component publishes nothing afterwards.
 TEST(RangeGeometryOffset, WithoutSixItemsTheActivationFails) {
   const char* offsets[] = {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,6,,", ","};
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   for (const char* offset : offsets) {
     ctest::CapturedOutput output;
     ctest::Driven component(spawnedPrefix + "conf.default.geometry_offset=" + offset);
@@ -243,7 +244,7 @@ TEST(RangeGeometryOffset, WithoutSixItemsTheActivationFails) {
         << '"' << offset << '"';
     component.tick();
     EXPECT_EQ(RTC::ERROR_STATE, component.state()) << '"' << offset << '"';
-    fakeHost.host().tubes[3].push_back(scanAt({0.0}, 1.0));
+    fakeHost.host().tubeMessages[3].push_back(scanAt({0.0}, 1.0));
     component.tick();
     EXPECT_TRUE(probe.take().empty()) << '"' << offset << '"';
   }

@@ -1,4 +1,4 @@
-#include "plugin/HostApi.h"
+#include "base/HostApi.h"
 
 #include <dlfcn.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "plugin/Output.h"
+#include "base/Output.h"
 
 #include <iostream>
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "components/ComponentFrame.h"
+#include "components/ComponentProfile.h"
 #include "tests/components/ComponentHarness.h"
-#include "tests/components/VisionFake.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const std::string context = "?exec_cxt.periodic.type=SynchExtTriggerEC";
 
 TEST(ComponentFrame, ProfileTablesGiveTheCommonRowsAndTheTypesOwn) {
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   const char* common[][2] = {{"description", "Simulator Robot RTC"}, {"version", "1.0.0"},
                              {"vendor", "Telvaro"}, {"category", "Simulator"},
                              {"activity_type", "PERIODIC"}, {"kind", "DataFlowComponent"},
@@ -79,7 +80,7 @@ TEST(ComponentFrame, InitFunctionsAreExportedByThePlugInWithCLinkage) {
 }
 
 TEST(ComponentFrame, PortsAreAddedInTheTypesOrder) {
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   struct Case {
     const char* type;
     std::vector<std::string> ports;
@@ -112,7 +113,7 @@ TEST(ComponentFrame, PortsAreAddedInTheTypesOrder) {
 // Each type spawned for cam1 (with the keys its spawn writes) names it in its
 // initialising lines, and making it calls no host function.
 TEST(ComponentFrame, InitialisingLinesNameTheSpawnedObject) {
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   const std::string named = "&conf.default.objectName=cam1&conf.__innerparam.objectName=cam1";
   const std::string tubeFed = named + "&conf.__innerparam.objectHandle=23&conf.__innerparam.tubeHandle=  4"
                                       "&conf.__innerparam.bufSize=4096&";
@@ -142,11 +143,11 @@ TEST(ComponentFrame, InitialisingLinesNameTheSpawnedObject) {
     ASSERT_TRUE(component.created()) << c.type;
     EXPECT_EQ(c.lines, output.text());
   }
-  EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().first;
+  EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().function;
 }
 
 TEST(ComponentFrame, ActivatingLineNamesTheObject) {
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   ctest::Driven component("ObjectRTC" + context +
                           "&conf.default.objectName=cam1&conf.__innerparam.objectName=cam1"
                           "&conf.__innerparam.objectHandle=23&");
@@ -161,13 +162,12 @@ TEST(ComponentFrame, ActivatingLineNamesTheObject) {
 // activates like any other, but never calls the host with the unset handle,
 // and so never writes a sample.
 TEST(ComponentFrame, WithoutInnerParametersNothingIsReadFromTheHost) {
-  ctest::FakeHostScope fakeHost;
-  vtest::VisionHostScope vision(fakeHost);
-  vision.host().sensors[-1].width = 2;
-  vision.host().sensors[-1].height = 2;
+  fakehost::Scope fakeHost;
+  fakeHost.host().sensors[-1].width = 2;
+  fakeHost.host().sensors[-1].height = 2;
   fakeHost.host().positions[-1] = {1, 2, 3};
   fakeHost.host().orientations[-1] = {0, 0, 0};
-  fakeHost.host().tubes[-1].push_back(std::string(12, '\0'));
+  fakeHost.host().tubeMessages[-1].push_back(std::string(12, '\0'));
   struct Case {
     const char* type;
     const char* lines;
@@ -192,8 +192,7 @@ TEST(ComponentFrame, WithoutInnerParametersNothingIsReadFromTheHost) {
     EXPECT_EQ(RTC::ACTIVE_STATE, component.state()) << c.type;
     EXPECT_EQ(c.lines, output.text());
   }
-  EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().first;
-  EXPECT_TRUE(vision.host().calls.empty()) << vision.host().calls.front().first;
+  EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().text;
 }
 
 TEST(ComponentFrame, InnerHandleIsReadLikeATextStream) {
@@ -208,13 +207,13 @@ TEST(ComponentFrame, InnerHandleIsReadLikeATextStream) {
 }
 
 TEST(ComponentFrame, SimulationTimeStampReadsTheHostInSinglePrecision) {
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   fakeHost.host().simulationTime = 3.3f;
   const RTC::Time t = simulationTimeStamp();
   EXPECT_EQ(3u, t.sec);
   EXPECT_EQ(299999936u, t.nsec);
   ASSERT_EQ(1u, fakeHost.host().calls.size());
-  EXPECT_EQ("simGetSimulationTime", fakeHost.host().calls[0].first);
+  EXPECT_EQ("simGetSimulationTime", fakeHost.host().calls[0].function);
 }
 
 }  // namespace

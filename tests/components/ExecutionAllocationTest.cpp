@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostApi.h"
+#include "base/HostApi.h"
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ class ExecutionAllocation : public ::testing::Test {
     return allocations;
   }
 
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
 };
 
 const char* const depthArgument =

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ class InertialComponent : public ::testing::Test {
     component.tick();
   }
 
-  ctest::FakeHost& host() { return fakeHost.host(); }
-  std::deque<std::string>& tube() { return host().tubes[5]; }
+  fakehost::State& host() { return fakeHost.host(); }
+  std::deque<std::string>& tube() { return host().tubeMessages[5]; }
 
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   ctest::Driven component;
   ctest::Probe<typename Kind::Data> probe;
 };
@@ -70,8 +71,8 @@ TYPED_TEST(InertialComponent, PublishesTheThreeFloatsWidened) {
   EXPECT_EQ(0u, samples[0].tm.sec);
   EXPECT_EQ(500000000u, samples[0].tm.nsec);
   EXPECT_EQ("", output.text());
-  EXPECT_EQ(0, this->host().outstandingBuffers);
-  EXPECT_EQ(1, this->host().releasedBuffers);
+  EXPECT_TRUE(this->host().outstanding.empty());
+  EXPECT_EQ(1, this->host().released);
 }
 
 TYPED_TEST(InertialComponent, MessagesOfThirteenToFifteenBytesCountAsThreeFloats) {
@@ -82,8 +83,8 @@ TYPED_TEST(InertialComponent, MessagesOfThirteenToFifteenBytesCountAsThreeFloats
     ASSERT_EQ(1u, samples.size()) << size;
     EXPECT_EQ((std::vector<double>{0.25, 0.5, double(size)}), xyz(samples[0]));
   }
-  EXPECT_EQ(0, this->host().outstandingBuffers);
-  EXPECT_EQ(3, this->host().releasedBuffers);
+  EXPECT_TRUE(this->host().outstanding.empty());
+  EXPECT_EQ(3, this->host().released);
 }
 
 TYPED_TEST(InertialComponent, OtherSizesAreRejectedWithTheirLineAndReleased) {
@@ -100,8 +101,8 @@ TYPED_TEST(InertialComponent, OtherSizesAreRejectedWithTheirLineAndReleased) {
     EXPECT_TRUE(this->probe.take().empty()) << c.size;
   }
   EXPECT_EQ(RTC::ACTIVE_STATE, this->component.state());
-  EXPECT_EQ(0, this->host().outstandingBuffers);
-  EXPECT_EQ(4, this->host().releasedBuffers);
+  EXPECT_TRUE(this->host().outstanding.empty());
+  EXPECT_EQ(4, this->host().released);
 }
 
 TYPED_TEST(InertialComponent, NoMessageWaitingIsSilent) {
@@ -109,7 +110,7 @@ TYPED_TEST(InertialComponent, NoMessageWaitingIsSilent) {
   this->component.tick();
   EXPECT_EQ("", output.text());
   EXPECT_TRUE(this->probe.take().empty());
-  EXPECT_EQ(0, this->host().releasedBuffers);
+  EXPECT_EQ(0, this->host().released);
   EXPECT_EQ(RTC::ACTIVE_STATE, this->component.state());
 }
 
@@ -127,8 +128,8 @@ TYPED_TEST(InertialComponent, OneMessagePerExecution) {
   EXPECT_EQ(2.0, xyz(samples[0])[0]);
   // Only the tube with the handle handed over is read.
   for (const auto& call : this->host().calls) {
-    if (call.first == "simTubeRead") {
-      EXPECT_EQ(5, call.second);
+    if (call.function == "simTubeRead") {
+      EXPECT_EQ(5, call.handle);
     }
   }
 }

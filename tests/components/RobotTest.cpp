@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "tests/components/ComponentHarness.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 
-typedef ctest::FakeHost::SetCall SetCall;
+typedef fakehost::SetCall SetCall;
 
 // The argument that spawnRobot writes, with the two configuration lists given.
 std::string robotArgument(const std::string& names, const std::string& handles, const std::string& controlled,
@@ -29,7 +30,7 @@ class RobotComponent : public ::testing::Test {
     host().jointForces = {{11, 3.0f}, {12, 4.0f}};
   }
 
-  ctest::FakeHost& host() { return fakeHost.host(); }
+  fakehost::State& host() { return fakeHost.host(); }
 
   // Creates the component and connects a feeder to every input and a probe to every output.
   void create(const std::string& argument) {
@@ -76,7 +77,7 @@ class RobotComponent : public ::testing::Test {
     return samples.empty() ? std::vector<double>{} : ctest::values(samples.back());
   }
 
-  ctest::FakeHostScope fakeHost;
+  fakehost::Scope fakeHost;
   std::unique_ptr<ctest::Driven> robot;
   std::unique_ptr<ctest::Feeder<RTC::TimedDoubleSeq>> targetPosition, targetVelocity, targetForce;
   std::unique_ptr<ctest::Probe<RTC::TimedDoubleSeq>> currentPosition, currentVelocity, currentForce;
@@ -154,7 +155,7 @@ TEST_F(RobotComponent, LengthMismatchStopsTheExecutionWithTwoLines) {
   // The positions handled before stay sent; forces are not looked at, no joint is read.
   ASSERT_EQ(2u, host().setCalls.size());
   EXPECT_EQ("simSetJointTargetPosition", host().setCalls[1].function);
-  for (const auto& call : host().calls) EXPECT_EQ("simSetJointTargetPosition", call.first);
+  for (const auto& call : host().calls) EXPECT_EQ("simSetJointTargetPosition", call.function);
   EXPECT_TRUE(currentPosition->take().empty());
   EXPECT_TRUE(currentVelocity->take().empty());
   EXPECT_TRUE(currentForce->take().empty());
