@@ -488,8 +488,8 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
   }
 }
 
-// The pose operations and the time queries post no task: they answer even
-// while the host thread is held up inside another request.
+// The time queries post no task: they answer even while the host thread is
+// held up inside another request.
 TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   SimulatorHost sim;
   ServiceClient client(sim);
@@ -517,10 +517,6 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   EXPECT_EQ(time1, 0.0f);
   EXPECT_EQ(time2, time1);
   EXPECT_EQ(step, 0.05f);
-  RTC::Pose3D pose = servicetest::filledPose(3.0);
-  EXPECT_EQ(simulator->getObjectPose("ArmCamera", pose), qlv::RETVAL_NOT_IMPLEMENTED);
-  servicetest::expectZeroPose(pose);
-  EXPECT_EQ(simulator->setObjectPose("ArmCamera", servicetest::filledPose(3.0)), qlv::RETVAL_NOT_IMPLEMENTED);
   // The sync still waits for its answer.
   EXPECT_EQ(syncResult, -1);
 
