@@ -35,6 +35,10 @@
                         (int objectHandle, int relativeToObjectHandle, float* position))                \
   QUILLON_HOST_FUNCTION(int, simGetObjectOrientation,                                                   \
                         (int objectHandle, int relativeToObjectHandle, float* eulerAngles))             \
+  QUILLON_HOST_FUNCTION(int, simSetObjectPosition,                                                      \
+                        (int objectHandle, int relativeToObjectHandle, const float* position))          \
+  QUILLON_HOST_FUNCTION(int, simSetObjectOrientation,                                                   \
+                        (int objectHandle, int relativeToObjectHandle, const float* eulerAngles))       \
   QUILLON_HOST_FUNCTION(int, simGetVisionSensorResolution, (int sensorHandle, int* resolution))         \
   QUILLON_HOST_FUNCTION(float*, simGetVisionSensorImage, (int sensorHandle))                            \
   QUILLON_HOST_FUNCTION(float*, simGetVisionSensorDepthBuffer, (int sensorHandle))                      \

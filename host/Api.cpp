@@ -90,14 +90,52 @@ float* copyFloats(const std::vector<float>& values) {
   return reinterpret_cast<float*>(b);
 }
 
-// The pose of an object relative to another (-1: the world).
-bool relativePose(const char* function, int handle, int relativeTo, Pose& pose) {
-  if (objectOrReport(function, handle) == nullptr) return false;
-  pose = host().scene.worldPose(handle);
+// The frame that poses relative to relativeTo are given in (-1: the world).
+bool referenceFrame(const char* function, int relativeTo, Pose& frame) {
+  frame = Pose();
   if (relativeTo == -1) return true;
   if (objectOrReport(function, relativeTo) == nullptr) return false;
-  pose = host().scene.worldPose(relativeTo).inverse() * pose;
+  frame = host().scene.worldPose(relativeTo);
   return true;
+}
+
+// The pose of an object relative to another (-1: the world).
+bool relativePose(const char* function, int handle, int relativeTo, Pose& pose) {
+  Pose frame;
+  if (objectOrReport(function, handle) == nullptr || !referenceFrame(function, relativeTo, frame)) return false;
+  pose = frame.inverse() * host().scene.worldPose(handle);
+  return true;
+}
+
+// Three finite values to set, else reported.
+bool finiteTriple(const char* function, const float* values) {
+  if (values == nullptr) {
+    report(function, "null input");
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(values[i])) {
+      report(function, "values must be finite");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves an object to a new world pose made from its present one; images are
+// rendered anew. A run's end restores the scene as the run found it.
+template <typename Change>
+int moveObject(const char* function, int handle, int relativeTo, const float* values, Change change) {
+  HostState& h = host();
+  Pose frame;
+  if (objectOrReport(function, handle) == nullptr || !finiteTriple(function, values) ||
+      !referenceFrame(function, relativeTo, frame))
+    return -1;
+  Pose world = h.scene.worldPose(handle);
+  change(frame, Vec3(values[0], values[1], values[2]), world);
+  h.scene.setWorldPose(handle, world);
+  ++h.sceneStamp;
+  return 1;
 }
 
 }  // namespace
@@ -316,6 +354,22 @@ int simGetObjectOrientation(int objectHandle, int relativeToObjectHandle, float*
     eulerAngles[1] = static_cast<float>(e.y);
     eulerAngles[2] = static_cast<float>(e.z);
     return 1;
+  });
+}
+
+int simSetObjectPosition(int objectHandle, int relativeToObjectHandle, const float* position) {
+  return guarded(__func__, -1, [&] {
+    return moveObject(__func__, objectHandle, relativeToObjectHandle, position,
+                      [](const Pose& frame, const Vec3& p, Pose& world) { world.pos = frame.apply(p); });
+  });
+}
+
+int simSetObjectOrientation(int objectHandle, int relativeToObjectHandle, const float* eulerAngles) {
+  return guarded(__func__, -1, [&] {
+    return moveObject(__func__, objectHandle, relativeToObjectHandle, eulerAngles,
+                      [](const Pose& frame, const Vec3& e, Pose& world) {
+                        world.rot = frame.rot * rotationFromEuler(e);
+                      });
   });
 }
 

@@ -52,6 +52,12 @@ Pose Scene::childFrame(int handle) const {
   return frame;
 }
 
+void Scene::setWorldPose(int handle, const Pose& world) {
+  SceneObject* o = find(handle);
+  if (o == nullptr) return;
+  o->local = o->parent < 0 ? world : childFrame(o->parent).inverse() * world;
+}
+
 bool Scene::isInSubtree(int handle, int root) const {
   for (const SceneObject* o = find(handle); o != nullptr; o = find(o->parent))
     if (o->handle == root) return true;

@@ -100,6 +100,8 @@ class Scene {
   Pose worldPose(int handle) const;
   // The frame its children hang from: for a joint, its own frame moved by the joint.
   Pose childFrame(int handle) const;
+  // Moves the object (and with it its subtree) so that its own frame is `world`.
+  void setWorldPose(int handle, const Pose& world);
   bool isInSubtree(int handle, int root) const;
 
   Vec3 background{0, 0, 0};

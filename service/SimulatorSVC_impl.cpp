@@ -20,7 +20,8 @@ qlv::RETURN_VALUE SimulatorSVC_impl::returnCheck(const TaskResult& result) {
   // may be printing too.
   const bool ok = result.code == 0;
   quillon::printLine(std::string(" -- SimulatorSVC_impl::returnCheck:") + (ok ? " ... OK" : " ... FAILED"));
-  return ok ? qlv::RETVAL_OK : qlv::RETVAL_UNKNOWN_ERROR;
+  if (ok) return qlv::RETVAL_OK;
+  return result.code == -4 ? qlv::RETVAL_OBJECT_NOT_FOUND : qlv::RETVAL_UNKNOWN_ERROR;
 }
 
 qlv::RETURN_VALUE SimulatorSVC_impl::loadProject(const char* projectPath) {
@@ -67,18 +68,28 @@ qlv::RETURN_VALUE SimulatorSVC_impl::killRobotRTC(const char* name) {
 
 qlv::RETURN_VALUE SimulatorSVC_impl::killAllRobotRTC() { return returnCheck(request(KILLALLRTC)); }
 
-qlv::RETURN_VALUE SimulatorSVC_impl::getObjectPose(const char*, RTC::Pose3D& pose) {
-  pose.position.x = 0.0;
-  pose.position.y = 0.0;
-  pose.position.z = 0.0;
-  pose.orientation.r = 0.0;
-  pose.orientation.p = 0.0;
-  pose.orientation.y = 0.0;
-  return qlv::RETVAL_NOT_IMPLEMENTED;
+qlv::RETURN_VALUE SimulatorSVC_impl::getObjectPose(const char* objectName, RTC::Pose3D& pose) {
+  const TaskResult result = request(GETOBJECTPOSE, objectName);
+  pose.position.x = result.pose.x;
+  pose.position.y = result.pose.y;
+  pose.position.z = result.pose.z;
+  pose.orientation.r = result.pose.roll;
+  pose.orientation.p = result.pose.pitch;
+  pose.orientation.y = result.pose.yaw;
+  return returnCheck(result);
 }
 
-qlv::RETURN_VALUE SimulatorSVC_impl::setObjectPose(const char*, const RTC::Pose3D&) {
-  return qlv::RETVAL_NOT_IMPLEMENTED;
+qlv::RETURN_VALUE SimulatorSVC_impl::setObjectPose(const char* objectName, const RTC::Pose3D& pose) {
+  Task task;
+  task.kind = SETOBJECTPOSE;
+  task.subject = objectName;
+  task.pose.x = pose.position.x;
+  task.pose.y = pose.position.y;
+  task.pose.z = pose.position.z;
+  task.pose.roll = pose.orientation.r;
+  task.pose.pitch = pose.orientation.p;
+  task.pose.yaw = pose.orientation.y;
+  return returnCheck(requestTask(task));
 }
 
 qlv::RETURN_VALUE SimulatorSVC_impl::synchronizeRTC(const char* fullPath) {

@@ -36,6 +36,8 @@ class SimulatorSVC_impl : public virtual POA_qlv::Simulator,
   qlv::RETURN_VALUE getSimulationTimeStep(CORBA::Float& timeStep) override;
   qlv::RETURN_VALUE getSimulationTime(CORBA::Float& simTime) override;
 
-  // Prints the outcome on one line and maps it to the service's result.
+  // Prints the outcome on one line and maps it to the service's result: an
+  // unknown object gives RETVAL_OBJECT_NOT_FOUND, any other failure
+  // RETVAL_UNKNOWN_ERROR.
   qlv::RETURN_VALUE returnCheck(const TaskResult& result);
 };

@@ -58,6 +58,19 @@ TaskResult waitResultSince(unsigned endsAtPost) {
   return result;
 }
 
+// The code of a pose task's outcome.
+std::int32_t codeOfPose(quillon::PoseOutcome outcome) {
+  switch (outcome) {
+    case quillon::PoseOutcome::done:
+      return 0;
+    case quillon::PoseOutcome::noSuchObject:
+      return -4;
+    case quillon::PoseOutcome::failed:
+      break;
+  }
+  return -3;
+}
+
 // Prints the kind's first line, runs its action and sets the code by the
 // kind's rule. Kinds 10 and 11 do nothing and succeed. Each line is one write:
 // the servant prints its own lines on ORB threads meanwhile.
@@ -110,6 +123,14 @@ void perform(const Task& task, TaskResult& result) {
       printLine(" - Task::GETSIMSTEP");
       result.value = simGetSimulationTimeStep();
       break;
+    case GETOBJECTPOSE:
+      printLine(" - Task::GETOBJECTPOSE: " + task.subject);
+      result.code = codeOfPose(quillon::readObjectPose(task.subject, result.pose));
+      break;
+    case SETOBJECTPOSE:
+      printLine(" - Task::SETOBJECTPOSE: " + task.subject);
+      result.code = codeOfPose(quillon::writeObjectPose(task.subject, task.pose));
+      break;
     default:
       // The spawn kinds, one per component kind.
       if (const quillon::ComponentKind* kind = quillon::componentKindOfTask(task.kind)) {
@@ -160,6 +181,7 @@ void postResult(const TaskResult& result) {
 TaskResult waitResult() { return waitResultSince(ends); }
 
 TaskResult requestTask(const Task& task) {
+  if (!quillon::isExecutableKind(task.kind)) return failure();
   std::lock_guard<std::mutex> request(requestLock);
   unsigned endsAtPost = 0;
   if (!postOpen(task, endsAtPost)) return failure();

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/ComponentKinds.h"
+#include "service/ObjectPose.h"
 
 // The spawn kinds (SPAWNROBOT = 2, SPAWNRANGE = 3, ...) come from the table of
-// component kinds; 10 and 11 are run and do nothing.
+// component kinds; 10 and 11 are run and do nothing. The pose kinds come after
+// all of these.
 #define QUILLON_SPAWN_TASK_KIND(type, init, spawn, task, taskNumber, ...) task = taskNumber,
 enum TaskKind : std::int32_t {
   START = 0,
@@ -23,13 +25,15 @@ enum TaskKind : std::int32_t {
   GETSIMTIME = 13,
   GETSIMSTEP = 14,
   QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_KIND)
+  GETOBJECTPOSE = 19,
+  SETOBJECTPOSE = 20,
 };
 #undef QUILLON_SPAWN_TASK_KIND
 
 // The highest kind the executor runs.
 #define QUILLON_SPAWN_TASK_NUMBER(type, init, spawn, task, taskNumber, ...) , taskNumber
 constexpr std::int32_t lastTaskKind =
-    std::max({static_cast<std::int32_t>(GETSIMSTEP) QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_NUMBER)});
+    std::max({static_cast<std::int32_t>(SETOBJECTPOSE) QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_NUMBER)});
 #undef QUILLON_SPAWN_TASK_NUMBER
 
 // One request; kind -1 stands for no task at all.
@@ -37,13 +41,16 @@ struct Task {
   std::int32_t kind = -1;
   std::string subject;
   std::string argument;
+  quillon::ObjectPose pose;  // SETOBJECTPOSE: where the object goes
 };
 
-// The outcome of one task: code 0 success, -2 the host refused, -3 failure.
+// The outcome of one task: code 0 success, -2 the host refused, -3 failure,
+// -4 no object of that name (the pose kinds).
 struct TaskResult {
   std::int32_t code = 0;
   std::vector<std::string> names;
   float value = 0.0f;
+  quillon::ObjectPose pose;  // GETOBJECTPOSE: the object's pose; zeros unless code 0
 };
 
 // Any thread.
@@ -61,7 +68,8 @@ TaskResult waitResult();
 // serialised, so the n-th result is always taken by the n-th poster even
 // when several service threads call at once. Once the plug-in has ended
 // (abandonRequests) the request fails with code -3 instead, until the next
-// host message.
+// host message. A kind the executor does not run would never be answered:
+// it fails at once (code -3) and is not posted.
 TaskResult requestTask(const Task& task);
 
 // Called when the plug-in ends, before the manager shuts down: no host message

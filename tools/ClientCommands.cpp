@@ -20,8 +20,40 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"load", {1, 1}},  {"start", {0, 0}},   {"pause", {0, 0}},  {"resume", {0, 0}},
       {"stop", {0, 0}},  {"spawn", {2, 3}},   {"kill", {1, 1}},   {"killall", {0, 0}},
       {"sync", {1, 1}},  {"synced", {0, 0}},  {"time", {0, 0}},   {"timestep", {0, 0}},
+      {"pose", {1, 7}},
   };
   return table;
+}
+
+// A whole argument that is a finite number.
+bool parseNumber(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+// The pose given after the object's name: x y z roll pitch yaw.
+RTC::Pose3D givenPose(const std::vector<std::string>& a) {
+  double v[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) parseNumber(a[static_cast<size_t>(i) + 1], v[i]);
+  RTC::Pose3D pose;
+  pose.position.x = v[0];
+  pose.position.y = v[1];
+  pose.position.z = v[2];
+  pose.orientation.r = v[3];
+  pose.orientation.p = v[4];
+  pose.orientation.y = v[5];
+  return pose;
+}
+
+// "position (x, y, z) m, roll-pitch-yaw (r, p, y) rad".
+std::string poseText(const RTC::Pose3D& pose) {
+  std::ostringstream text;
+  // Adding 0 turns a negative zero (an angle of nothing) into a plain 0.
+  text << "position (" << pose.position.x + 0.0 << ", " << pose.position.y + 0.0 << ", " << pose.position.z + 0.0
+       << ") m, roll-pitch-yaw (" << pose.orientation.r + 0.0 << ", " << pose.orientation.p + 0.0 << ", "
+       << pose.orientation.y + 0.0 << ") rad";
+  return text.str();
 }
 
 // The client's words, in the table's order, each followed by `separator`
@@ -94,6 +126,10 @@ std::string clientUsage() {
          "  synced                        list the components so synchronised\n"
          "  time                          print the simulation time\n"
          "  timestep                      print the simulation time step\n"
+         "  pose NAME [X Y Z ROLL PITCH YAW]\n"
+         "                                print a scene object's pose in the world, or move\n"
+         "                                it (with what hangs below it) there: metres, and\n"
+         "                                radians with R = Rz(YAW) Ry(PITCH) Rx(ROLL)\n"
          "\n"
          "Exit status: 0 done; 1 the simulator answered a failure (named in the message;\n"
          "its own output says why); 2 a wrong command line; 3 no simulator reachable.\n";
@@ -123,9 +159,7 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
       }
       const std::string& value = args[++i];
       if (arg == "--wait" || arg == "-w") {
-        char* end = nullptr;
-        command.waitSeconds = std::strtod(value.c_str(), &end);
-        if (*end != '\0' || !std::isfinite(command.waitSeconds) || command.waitSeconds < 0) {
+        if (!parseNumber(value, command.waitSeconds) || command.waitSeconds < 0) {
           outcome.error = "option " + arg + " needs a number of seconds, not " + value;
           return outcome;
         }
@@ -159,6 +193,20 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   if (command.name == "spawn" && componentKindOfClientWord(command.arguments[0]) == nullptr) {
     outcome.error = "unknown component kind " + command.arguments[0] + " (" + clientWords(", ", " or ") + ")";
     return outcome;
+  }
+  if (command.name == "pose") {
+    if (count != 1 && count != 7) {
+      outcome.error = "wrong number of arguments for pose (a name, then none or all six of X Y Z ROLL PITCH YAW)";
+      return outcome;
+    }
+    for (int n = 1; n < count; ++n) {
+      double value = 0;
+      if (!parseNumber(command.arguments[static_cast<size_t>(n)], value)) {
+        outcome.error = "pose needs finite numbers for X Y Z ROLL PITCH YAW, not " +
+                        command.arguments[static_cast<size_t>(n)];
+        return outcome;
+      }
+    }
   }
   outcome.ok = true;
   return outcome;
@@ -221,6 +269,16 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
     if (paths->length() == 0) out << "No component is synchronised.\n";
     for (CORBA::ULong i = 0; i < paths->length(); ++i) out << paths[i].in() << "\n";
     return 0;
+  }
+  if (name == "pose" && a.size() == 1) {
+    RTC::Pose3D pose;
+    const qlv::RETURN_VALUE value = simulator->getObjectPose(a[0].c_str(), pose);
+    return report(value, a[0] + ": " + poseText(pose), "reading the pose of " + a[0] + " failed", out, err);
+  }
+  if (name == "pose") {
+    const RTC::Pose3D pose = givenPose(a);
+    return report(simulator->setObjectPose(a[0].c_str(), pose), a[0] + " moved to " + poseText(pose) + ".",
+                  "moving " + a[0] + " failed", out, err);
   }
   if (name == "time" || name == "timestep") {
     CORBA::Float seconds = 0.0f;

@@ -1,13 +1,18 @@
 // CameraRTC through the headless host: a sensor looking up at a red lid that
-// covers the upper half of its view, against a blue background; images above
-// omniORB's default message limit, and the limits a user sets.
+// covers the upper half of its view, against a blue background; the example
+// scene changed through the service; images above omniORB's default message
+// limit, and the limits a user sets.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "components/SampleMessageSize.h"
 #include "tests/components/SensorHost.h"
@@ -67,6 +72,80 @@ TEST(CameraEndToEnd, PublishesThePictureTopRowFirstInBlueGreenRed) {
     }
   }
   EXPECT_GT(sample.tm.sec * 1000000000ull + sample.tm.nsec, 0ull);
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Blue, green, red of the picture's middle four pixels, when they agree.
+struct Colour {
+  int b = -1, g = -1, r = -1;
+};
+Colour middleColour(const RTC::CameraImage& image) {
+  Colour middle;
+  for (CORBA::ULong row = image.height / 2 - 1; row <= image.height / 2; ++row) {
+    for (CORBA::ULong column = image.width / 2 - 1; column <= image.width / 2; ++column) {
+      const CORBA::ULong d = (row * image.width + column) * 3;
+      const Colour here{image.pixels[d], image.pixels[d + 1], image.pixels[d + 2]};
+      if (middle.b >= 0 && (here.b != middle.b || here.g != middle.g || here.r != middle.r)) return Colour();
+      middle = here;
+    }
+  }
+  return middle;
+}
+
+// Objects moved through the service show in the next image: the red box
+// straight ahead of the example arm's camera taken out of its view, then the
+// camera turned (in roll-pitch-yaw) to the green sphere on its left.
+TEST(CameraEndToEnd, ObjectsMovedThroughTheServiceShowInTheNextImage) {
+  etest::SensorHost sim(fileText(qtest::sourceDir() + "/examples/arm.json"));
+  ASSERT_TRUE(sim.spawn("Add Camera RTC", "ArmCamera", "", " - Initializing Camera: ArmCamera")) << sim.host().out();
+  RTC::RTObject_var rtc = sim.resolve("CameraRTC0");
+  ASSERT_FALSE(CORBA::is_nil(rtc));
+  RTC::PortService_var port = etest::SensorHost::port(rtc, "image");
+  ctest::Probe<RTC::CameraImage> probe("cameraProbe", port);
+  ASSERT_TRUE(probe.connected());
+  // The first step activates the camera, the second writes an image.
+  sim.host().writeLine("step 2");
+
+  const double yawToSphere = 1.5707963267948966 + std::atan2(0.5, 1.5);
+  const struct {
+    const char* what;
+    std::vector<std::string> pose;  // empty: the scene as loaded
+    int b, g, r;
+  } moves[] = {
+      {"the red box ahead", {}, 0, 0, 255},
+      {"the red box gone", {"RedBox", "1.5", "3", "0.92", "0", "0", "0"}, -1, -1, -1},
+      {"the green sphere", {"ArmCamera", "0", "0", "0.92", "1.5707963267948966", "0", std::to_string(yawToSphere)},
+       0, 255, 0},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.what);
+    if (!m.pose.empty()) {
+      std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", sim.nameServer(), "pose"};
+      argv.insert(argv.end(), m.pose.begin(), m.pose.end());
+      const qtest::ProcessResult moved = qtest::runProcess(argv, "", 30);
+      ASSERT_EQ(0, moved.exitCode) << moved.err << sim.host().out();
+      probe.take();
+      sim.host().writeLine("step 1");
+    }
+    RTC::CameraImage sample;
+    ASSERT_TRUE(etest::awaitSample(probe, sample)) << sim.host().out() << sim.host().err();
+    ASSERT_EQ(64u * 48u * 3u, sample.pixels.length());
+    const Colour middle = middleColour(sample);
+    if (m.r < 0) {
+      // Whatever is seen there now, it is not the box.
+      EXPECT_LT(middle.r, 128) << middle.b << " " << middle.g << " " << middle.r;
+    } else {
+      EXPECT_EQ(m.b, middle.b);
+      EXPECT_EQ(m.g, middle.g);
+      EXPECT_EQ(m.r, middle.r);
+    }
+  }
 }
 
 // A scene of one sensor of that resolution seeing the blue background.

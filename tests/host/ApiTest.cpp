@@ -194,6 +194,113 @@ TEST_F(Api, PosesInTheWorldAndRelativeToObjects) {
   EXPECT_EQ(-1, simGetObjectOrientation(tip, -1, nullptr));
 }
 
+TEST_F(Api, SettersMoveObjectsWithTheirSubtrees) {
+  int tip = handle("Tip"), base = handle("Base");
+  float p[3], e[3];
+  // Base turned back to the world's axes: the tip keeps its pose relative to the base.
+  const float level[3] = {0, 0, 0};
+  ASSERT_EQ(1, simSetObjectOrientation(base, -1, level));
+  ASSERT_EQ(1, simGetObjectPosition(tip, -1, p));
+  EXPECT_NEAR(2, p[0], 1e-6);
+  EXPECT_NEAR(0, p[1], 1e-6);
+  EXPECT_NEAR(0.5, p[2], 1e-6);
+  ASSERT_EQ(1, simGetObjectPosition(tip, base, p));
+  EXPECT_NEAR(1, p[0], 1e-6);
+  EXPECT_NEAR(0, p[1], 1e-6);
+
+  // The tip, below a joint, put somewhere in the world; its orientation stays.
+  const float there[3] = {3, -1, 2};
+  ASSERT_EQ(1, simSetObjectPosition(tip, -1, there));
+  ASSERT_EQ(1, simGetObjectPosition(tip, -1, p));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(there[i], p[i], 1e-6) << i;
+  ASSERT_EQ(1, simGetObjectOrientation(tip, -1, e));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(0, e[i], 1e-6) << i;
+
+  // Relative to the base, turned a quarter about z again.
+  const float quarter[3] = {0, 0, 1.5707963f};
+  ASSERT_EQ(1, simSetObjectOrientation(base, -1, quarter));
+  const float ahead[3] = {0.5f, 0, 0};
+  ASSERT_EQ(1, simSetObjectPosition(tip, base, ahead));
+  ASSERT_EQ(1, simSetObjectOrientation(tip, base, level));
+  ASSERT_EQ(1, simGetObjectPosition(tip, -1, p));
+  EXPECT_NEAR(1, p[0], 1e-6);
+  EXPECT_NEAR(0.5, p[1], 1e-6);
+  ASSERT_EQ(1, simGetObjectOrientation(tip, -1, e));
+  EXPECT_NEAR(1.5707963, e[2], 1e-6);
+}
+
+TEST_F(Api, OrientationsSetAreTheOnesRead) {
+  const float halfPi = 1.5707963267948966f;
+  struct Case { float set[3]; float read[3]; };
+  const Case cases[] = {
+      {{0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}},
+      {{-2.5f, -1.2f, 3.0f}, {-2.5f, -1.2f, 3.0f}},
+      {{3.1f, 0.0f, -0.7f}, {3.1f, 0.0f, -0.7f}},
+      // At beta = +-pi/2 only alpha + gamma (alpha - gamma) is defined, and it is reported in alpha.
+      {{0.3f, halfPi, 0.2f}, {0.5f, halfPi, 0.0f}},
+      {{0.3f, -halfPi, 0.2f}, {0.1f, -halfPi, 0.0f}},
+  };
+  int red = handle("Red");
+  for (const Case& c : cases) {
+    ASSERT_EQ(1, simSetObjectOrientation(red, -1, c.set));
+    float e[3];
+    ASSERT_EQ(1, simGetObjectOrientation(red, -1, e));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.read[i], e[i], 1e-5) << c.set[0] << " " << c.set[1] << " " << i;
+  }
+}
+
+TEST_F(Api, SettersRefuseBadArgumentsAndChangeNothing) {
+  int tip = handle("Tip"), base = handle("Base");
+  const float nan[3] = {0, NAN, 0};
+  const float inf[3] = {INFINITY, 0, 0};
+  const float fine[3] = {1, 2, 3};
+  for (auto set : {simSetObjectPosition, simSetObjectOrientation}) {
+    EXPECT_EQ(-1, set(999, -1, fine));
+    EXPECT_EQ(-1, set(tip, 999, fine));
+    EXPECT_EQ(-1, set(tip, -1, nullptr));
+    EXPECT_EQ(-1, set(tip, -1, nan));
+    EXPECT_EQ(-1, set(tip, base, inf));
+  }
+  float p[3], e[3];
+  ASSERT_EQ(1, simGetObjectPosition(tip, -1, p));
+  ASSERT_EQ(1, simGetObjectOrientation(tip, -1, e));
+  EXPECT_NEAR(1, p[0], 1e-6);
+  EXPECT_NEAR(1, p[1], 1e-6);
+  EXPECT_NEAR(0.5, p[2], 1e-6);
+  EXPECT_NEAR(1.5707963, e[2], 1e-6);
+}
+
+// A move shows in the next image; one made during a run is undone when the
+// run ends, one made while stopped stays.
+TEST_F(Api, MovesShowInImagesAndLastAsLongAsTheScene) {
+  int camera = handle("Camera"), red = handle("Red");
+  const int centre = 12 * 32 + 16;
+  auto centreRed = [&] {
+    float* image = simGetVisionSensorImage(camera);
+    const float value = image == nullptr ? -1.0f : image[3 * centre];
+    simReleaseBuffer(reinterpret_cast<char*>(image));
+    return value;
+  };
+  ASSERT_EQ(1.0f, centreRed());
+  const float behind[3] = {-2.2f, 0, 0}, nearer[3] = {1.5f, 0, 0};
+  ASSERT_EQ(1, simSetObjectPosition(red, -1, behind));
+  EXPECT_EQ(0.0f, centreRed());
+  ASSERT_EQ(1, simSetObjectPosition(red, -1, nearer));
+  EXPECT_EQ(1.0f, centreRed());
+
+  simStartSimulation();
+  steps(1);
+  ASSERT_EQ(1, simSetObjectPosition(red, -1, behind));
+  EXPECT_EQ(0.0f, centreRed());
+  steps(1);
+  simStopSimulation();
+  qhost::endRun();
+  float p[3];
+  ASSERT_EQ(1, simGetObjectPosition(red, -1, p));
+  EXPECT_NEAR(1.5, p[0], 1e-6);
+  EXPECT_EQ(1.0f, centreRed());
+}
+
 TEST_F(Api, JointsFollowTargetsAndMoveTheirChildren) {
   int joint = handle("Joint"), tip = handle("Tip"), slider = handle("Slider");
   float v = -1;

@@ -71,6 +71,8 @@ int simTubeOpen(int, const char*, int, unsigned char) { return -1; }
 char* simTubeRead(int, int*) { return nullptr; }
 int simGetObjectPosition(int, int, float*) { return -1; }
 int simGetObjectOrientation(int, int, float*) { return -1; }
+int simSetObjectPosition(int, int, const float*) { return -1; }
+int simSetObjectOrientation(int, int, const float*) { return -1; }
 int simGetVisionSensorResolution(int, int*) { return -1; }
 float* simGetVisionSensorImage(int) { return nullptr; }
 float* simGetVisionSensorDepthBuffer(int) { return nullptr; }

@@ -40,7 +40,8 @@ TEST(ClientCommands, AcceptsEveryCommandWithItsArguments) {
       {"spawn", "robot", "Arm"}, {"spawn", "range", "Scanner", "exec_cxt.periodic.rate=10"},
       {"spawn", "accel", "Accel"}, {"spawn", "gyro", "Gyro"}, {"spawn", "depth", "Cam"},
       {"kill", "CameraRTC0"}, {"killall"}, {"sync", "localhost:2809/a.host_cxt/B0.rtc"},
-      {"synced"}, {"time"}, {"timestep"}};
+      {"synced"}, {"time"}, {"timestep"}, {"pose", "RedBox"},
+      {"pose", "RedBox", "1", "-2", "0.5", "0", "-1.5e-1", "3"}};
   for (const auto& args : good) {
     quillon::ParseOutcome parsed = parseClientArguments(args, "h");
     EXPECT_TRUE(parsed.ok) << args[0] << ": " << parsed.error;
@@ -62,6 +63,15 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
       {{"spawn", "camera"}, "wrong number of arguments for spawn"},
       {{"spawn", "camera", "Cam", "x", "y"}, "wrong number of arguments for spawn"},
       {{"spawn", "lidar", "Cam"}, "unknown component kind lidar"},
+      {{"pose"}, "wrong number of arguments for pose"},
+      {{"pose", "Box", "1", "2", "3"}, "wrong number of arguments for pose (a name, then none or all six"},
+      {{"pose", "Box", "1", "2", "3", "4", "5", "6", "7"}, "wrong number of arguments for pose"},
+      {{"pose", "Box", "1", "2", "3", "4", "5", "six"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not six"},
+      {{"pose", "Box", "1", "2", "3", "nan", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not nan"},
+      {{"pose", "Box", "1", "2", "inf", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not inf"},
+      {{"pose", "Box", "1e999", "2", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 1e999"},
+      {{"pose", "Box", "1", "2", "3", "4", "5", ""}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not "},
+      {{"pose", "Box", "1", "2m", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 2m"},
   };
   for (const Case& c : cases) {
     quillon::ParseOutcome parsed = parseClientArguments(c.args, "h");
@@ -94,6 +104,7 @@ TEST(ClientCommands, HelpAnywhereIsNotAnError) {
   for (const auto& args : asks) EXPECT_TRUE(parseClientArguments(args, "h").help) << args[0];
   EXPECT_FALSE(parseClientArguments({"start"}, "h").help);
   EXPECT_NE(quillon::clientUsage().find("spawn KIND OBJECT"), std::string::npos);
+  EXPECT_NE(quillon::clientUsage().find("  pose NAME [X Y Z ROLL PITCH YAW]\n"), std::string::npos);
   EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 the simulator answered a failure"),
             std::string::npos);
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -237,6 +238,116 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_EQ(qtest::countOf(out, "GETSIMSTEP"), 0);
 }
 
+// The six numbers of the client's pose line ("NAME: position (x, y, z) m,
+// roll-pitch-yaw (r, p, y) rad"); empty when the line is none.
+std::vector<double> poseNumbers(const std::string& line) {
+  const std::string::size_type at = line.find(": position (");
+  std::vector<double> v(6);
+  if (at == std::string::npos ||
+      std::sscanf(line.c_str() + at, ": position (%lf, %lf, %lf) m, roll-pitch-yaw (%lf, %lf, %lf) rad\n", &v[0],
+                  &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+    return {};
+  return v;
+}
+
+void expectNumbersNear(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5) << what << " [" << i << "]";
+}
+
+const double halfPi = 1.5707963267948966;
+
+TEST(ServiceEndToEnd, ClientReadsAndMovesObjectPoses) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  ASSERT_EQ(sim.quillon({"load", armScene()}).exitCode, 0);
+
+  // The camera at the arm's tip looks along the world's x, its picture up the world's z.
+  const struct {
+    const char* object;
+    std::vector<double> pose;
+  } known[] = {{"PoseMarker", {1, 2, 0.5, 0, 0, 1.5708}}, {"ArmCamera", {0, 0, 0.92, halfPi, 0, halfPi}}};
+  for (const auto& k : known) {
+    qtest::ProcessResult r = sim.quillon({"pose", k.object});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(std::string(k.object) + ": position (", 0), 0u) << r.out;
+    expectNumbersNear(poseNumbers(r.out), k.pose, r.out);
+  }
+
+  qtest::ProcessResult r = sim.quillon({"pose", "RedBox", "1.2", "-0.3", "0.5", "0.1", "-0.2", "0.3"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "RedBox moved to position (1.2, -0.3, 0.5) m, roll-pitch-yaw (0.1, -0.2, 0.3) rad.\n");
+  r = sim.quillon({"pose", "RedBox"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  expectNumbersNear(poseNumbers(r.out), {1.2, -0.3, 0.5, 0.1, -0.2, 0.3}, r.out);
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::SETOBJECTPOSE: RedBox\n -- SimulatorSVC_impl::returnCheck: ... OK\n"
+                                       " - Task::GETOBJECTPOSE: RedBox\n -- SimulatorSVC_impl::returnCheck: ... OK\n",
+                                       20))
+      << sim.host().out();
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+    std::string hostLines;
+  } unknown[] = {
+      {{"pose", "Nothing"},
+       "quillon: reading the pose of Nothing failed: the simulator answered RETVAL_OBJECT_NOT_FOUND (its output says why)\n",
+       " - Task::GETOBJECTPOSE: Nothing\n --- Failed to get object handle.\n"
+       " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {{"pose", "Nothing", "0", "0", "0", "0", "0", "0"},
+       "quillon: moving Nothing failed: the simulator answered RETVAL_OBJECT_NOT_FOUND (its output says why)\n",
+       " - Task::SETOBJECTPOSE: Nothing\n --- Failed to get object handle.\n"
+       " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+  };
+  for (const auto& u : unknown) {
+    r = sim.quillon(u.args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, u.err);
+    EXPECT_TRUE(sim.host().waitForOutput(u.hostLines, 20)) << sim.host().out();
+  }
+}
+
+// Through the service itself: what is set is what is read, objects below
+// others included, and a moved object takes what hangs below it along.
+TEST(ServiceEndToEnd, PosesSetAreThePosesRead) {
+  SimulatorHost sim;
+  ServiceClient client(sim);
+  qlv::Simulator_ptr simulator = client.simulator();
+  ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
+  ASSERT_EQ(simulator->loadProject(armScene().c_str()), qlv::RETVAL_OK);
+
+  const struct {
+    const char* object;
+    RTC::Pose3D set;
+    RTC::Pose3D read;
+  } cases[] = {
+      {"RedBox", servicetest::pose(-1, 0.5, 2, 0.4, -1.2, 2.8), servicetest::pose(-1, 0.5, 2, 0.4, -1.2, 2.8)},
+      {"Arm_link2", servicetest::pose(0.3, 0.2, 1, -2.5, 0.7, -0.1), servicetest::pose(0.3, 0.2, 1, -2.5, 0.7, -0.1)},
+      {"PoseMarker", servicetest::pose(1, 2, 0.5, 3, 0, 0), servicetest::pose(1, 2, 0.5, 3, 0, 0)},
+      // Pitched straight up only yaw - roll is defined, and comes back in yaw.
+      {"RedBox", servicetest::pose(1, 1, 1, 0.3, halfPi, 0.2), servicetest::pose(1, 1, 1, 0, halfPi, -0.1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object);
+    ASSERT_EQ(simulator->setObjectPose(c.object, c.set), qlv::RETVAL_OK);
+    RTC::Pose3D pose = servicetest::filledPose(9.0);
+    ASSERT_EQ(simulator->getObjectPose(c.object, pose), qlv::RETVAL_OK);
+    servicetest::expectPoseNear(pose, c.read, 1e-5);
+  }
+
+  // The arm turned a quarter back about the world's z and moved: its camera
+  // now stands above (1, 1) and looks along the world's -y.
+  ASSERT_EQ(simulator->setObjectPose("Arm", servicetest::pose(1, 1, 0.05, 0, 0, -halfPi)), qlv::RETVAL_OK);
+  RTC::Pose3D camera = servicetest::filledPose(9.0);
+  ASSERT_EQ(simulator->getObjectPose("ArmCamera", camera), qlv::RETVAL_OK);
+  servicetest::expectPoseNear(camera, servicetest::pose(1, 1, 0.92, halfPi, 0, 0), 1e-5);
+
+  RTC::Pose3D untouched = servicetest::filledPose(9.0);
+  EXPECT_EQ(simulator->getObjectPose("Nothing", untouched), qlv::RETVAL_OBJECT_NOT_FOUND);
+  servicetest::expectZeroPose(untouched);
+}
+
 TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
   SimulatorHost sim;
   ASSERT_NO_FATAL_FAILURE(waitForService(sim));
@@ -442,6 +553,7 @@ TEST(ServiceEndToEnd, CommandLineHelpAndUsageErrors) {
       {{"spawn", "lidar", "X"}, 2, "", "quillon: unknown component kind lidar"},
       {{}, 2, "", "quillon: no command given\n\nusage: quillon "},
       {{"--wait"}, 2, "", "quillon: option --wait needs a value\n"},
+      {{"pose", "RedBox", "1", "2"}, 2, "", "quillon: wrong number of arguments for pose"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {qtest::binDir() + "/quillon"};
@@ -488,8 +600,8 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
   }
 }
 
-// The pose operations and the time queries post no task: they answer even
-// while the host thread is held up inside another request.
+// The time queries post no task: they answer even while the host thread is
+// held up inside another request.
 TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   SimulatorHost sim;
   ServiceClient client(sim);
@@ -517,10 +629,6 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   EXPECT_EQ(time1, 0.0f);
   EXPECT_EQ(time2, time1);
   EXPECT_EQ(step, 0.05f);
-  RTC::Pose3D pose = servicetest::filledPose(3.0);
-  EXPECT_EQ(simulator->getObjectPose("ArmCamera", pose), qlv::RETVAL_NOT_IMPLEMENTED);
-  servicetest::expectZeroPose(pose);
-  EXPECT_EQ(simulator->setObjectPose("ArmCamera", servicetest::filledPose(3.0)), qlv::RETVAL_NOT_IMPLEMENTED);
   // The sync still waits for its answer.
   EXPECT_EQ(syncResult, -1);
 

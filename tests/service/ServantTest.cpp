@@ -13,6 +13,7 @@
 
 #include "base/CachedTime.h"
 #include "base/HostApi.h"
+#include "service/PoseAngles.h"
 #include "service/SimulatorSVC_impl.h"
 #include "service/TaskQueue.h"
 #include "tests/service/ServiceChecks.h"
@@ -70,6 +71,7 @@ TEST_F(ServantTest, ReturnCheckPrintsOneLine) {
       {0, qlv::RETVAL_OK, " -- SimulatorSVC_impl::returnCheck: ... OK\n"},
       {-2, qlv::RETVAL_UNKNOWN_ERROR, " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {-3, qlv::RETVAL_UNKNOWN_ERROR, " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {-4, qlv::RETVAL_OBJECT_NOT_FOUND, " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
   };
   for (const Case& c : cases) {
     servicetest::CapturedStdout captured;
@@ -95,13 +97,55 @@ TEST_F(ServantTest, TimeQueriesAnswerFromTheCachedValues) {
   EXPECT_EQ(captured.text(), "");
 }
 
-TEST_F(ServantTest, PoseOperationsAreNotImplemented) {
+// What is set is what is read, also at the pole of roll-pitch-yaw, where
+// only yaw - roll is defined and comes back in yaw.
+TEST_F(ServantTest, PosesSetAreThePosesRead) {
   servicetest::CapturedStdout captured;
+  FakeHostThread host;
+  fakehost::addObject(12, "Cuboid", 0);
+  const double halfPi = 1.5707963267948966;
+  struct Case { RTC::Pose3D set; RTC::Pose3D read; };
+  const Case cases[] = {
+      {servicetest::pose(1.5, 0, 0.92, 0, 0, 0), servicetest::pose(1.5, 0, 0.92, 0, 0, 0)},
+      {servicetest::pose(-2, 3, 0.5, 0.1, -0.2, 0.3), servicetest::pose(-2, 3, 0.5, 0.1, -0.2, 0.3)},
+      {servicetest::pose(0, 0, 0, -3, 1.4, 2.5), servicetest::pose(0, 0, 0, -3, 1.4, 2.5)},
+      {servicetest::pose(0, 0, 1, 0.3, halfPi, 0.2), servicetest::pose(0, 0, 1, 0, halfPi, -0.1)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(servant_.setObjectPose("Cuboid", c.set), qlv::RETVAL_OK);
+    // Each field went where it belongs.
+    const quillon::HostEulerAngles e = quillon::hostAnglesFromRollPitchYaw(
+        quillon::RollPitchYaw{c.set.orientation.r, c.set.orientation.p, c.set.orientation.y});
+    EXPECT_EQ(fakeHost.host().orientations[12], (std::vector<float>{static_cast<float>(e.alpha),
+                                                                    static_cast<float>(e.beta),
+                                                                    static_cast<float>(e.gamma)}));
+    EXPECT_EQ(fakeHost.host().positions[12], (std::vector<float>{static_cast<float>(c.set.position.x),
+                                                                 static_cast<float>(c.set.position.y),
+                                                                 static_cast<float>(c.set.position.z)}));
+    RTC::Pose3D pose = servicetest::filledPose(9.0);
+    EXPECT_EQ(servant_.getObjectPose("Cuboid", pose), qlv::RETVAL_OK);
+    servicetest::expectPoseNear(pose, c.read, 1e-6);
+  }
+  const std::string out = captured.text();
+  EXPECT_EQ(qtest::countOf(out, " - Task::SETOBJECTPOSE: Cuboid\n -- SimulatorSVC_impl::returnCheck: ... OK\n"), 4)
+      << out;
+  EXPECT_EQ(qtest::countOf(out, " - Task::GETOBJECTPOSE: Cuboid\n -- SimulatorSVC_impl::returnCheck: ... OK\n"), 4);
+}
+
+TEST_F(ServantTest, PosesOfAnUnknownObjectAreNotFound) {
+  servicetest::CapturedStdout captured;
+  FakeHostThread host;
   RTC::Pose3D pose = servicetest::filledPose(9.0);
-  EXPECT_EQ(servant_.getObjectPose("Cuboid", pose), qlv::RETVAL_NOT_IMPLEMENTED);
+  EXPECT_EQ(servant_.getObjectPose("Cuboid", pose), qlv::RETVAL_OBJECT_NOT_FOUND);
   servicetest::expectZeroPose(pose);
-  EXPECT_EQ(servant_.setObjectPose("Cuboid", servicetest::filledPose(9.0)), qlv::RETVAL_NOT_IMPLEMENTED);
-  EXPECT_EQ(captured.text(), "");
+  EXPECT_EQ(servant_.setObjectPose("Cuboid", servicetest::filledPose(9.0)), qlv::RETVAL_OBJECT_NOT_FOUND);
+  EXPECT_EQ(captured.text(),
+            " - Task::GETOBJECTPOSE: Cuboid\n --- Failed to get object handle.\n"
+            " -- SimulatorSVC_impl::returnCheck: ... FAILED\n"
+            " - Task::SETOBJECTPOSE: Cuboid\n --- Failed to get object handle.\n"
+            " -- SimulatorSVC_impl::returnCheck: ... FAILED\n");
+  EXPECT_TRUE(fakeHost.host().positions.empty());
+  EXPECT_TRUE(fakeHost.host().orientations.empty());
 }
 
 TEST_F(ServantTest, ResumeAsksTheHostToStart) {

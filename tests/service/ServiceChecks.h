@@ -27,6 +27,26 @@ inline RTC::Pose3D filledPose(double value) {
   return pose;
 }
 
+inline RTC::Pose3D pose(double x, double y, double z, double roll, double pitch, double yaw) {
+  RTC::Pose3D pose;
+  pose.position.x = x;
+  pose.position.y = y;
+  pose.position.z = z;
+  pose.orientation.r = roll;
+  pose.orientation.p = pitch;
+  pose.orientation.y = yaw;
+  return pose;
+}
+
+inline void expectPoseNear(const RTC::Pose3D& actual, const RTC::Pose3D& expected, double tolerance) {
+  EXPECT_NEAR(actual.position.x, expected.position.x, tolerance);
+  EXPECT_NEAR(actual.position.y, expected.position.y, tolerance);
+  EXPECT_NEAR(actual.position.z, expected.position.z, tolerance);
+  EXPECT_NEAR(actual.orientation.r, expected.orientation.r, tolerance);
+  EXPECT_NEAR(actual.orientation.p, expected.orientation.p, tolerance);
+  EXPECT_NEAR(actual.orientation.y, expected.orientation.y, tolerance);
+}
+
 inline void expectZeroPose(const RTC::Pose3D& pose) {
   EXPECT_EQ(pose.position.x, 0.0);
   EXPECT_EQ(pose.position.y, 0.0);

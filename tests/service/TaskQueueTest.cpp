@@ -1,6 +1,7 @@
 // The task queue and executor on the test's thread against the fake host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,13 @@ Task task(std::int32_t kind, const std::string& subject = "") {
   t.kind = kind;
   t.subject = subject;
   return t;
+}
+
+// The functions of the host called, in order.
+std::vector<std::string> functionsCalled() {
+  std::vector<std::string> functions;
+  for (const fakehost::Call& call : fakehost::state().calls) functions.push_back(call.function);
+  return functions;
 }
 
 // A result with a code no task yields, posted after the executor ran: taking
@@ -65,16 +73,17 @@ TEST(TaskCodeRules, MapActionResults) {
   }
 }
 
-// The spawn kinds keep their numbers, and no component kind's task takes a
-// number the executor already runs otherwise (or beyond the last it runs).
+// The spawn and pose kinds keep their numbers, and no component kind's task
+// takes a number the executor already runs otherwise (or beyond the last it runs).
 TEST(TaskKinds, EveryComponentKindHasANumberOfItsOwn) {
-  const std::pair<std::int32_t, std::int32_t> numbers[] = {{SPAWNROBOT, 2},  {SPAWNRANGE, 3}, {SPAWNCAMERA, 4},
-                                                           {SPAWNACCEL, 15}, {SPAWNGYRO, 16}, {SPAWNDEPTH, 17},
-                                                           {SPAWNOBJECT, 18}};
+  const std::pair<std::int32_t, std::int32_t> numbers[] = {
+      {SPAWNROBOT, 2},  {SPAWNRANGE, 3},  {SPAWNCAMERA, 4},    {SPAWNACCEL, 15},   {SPAWNGYRO, 16},
+      {SPAWNDEPTH, 17}, {SPAWNOBJECT, 18}, {GETOBJECTPOSE, 19}, {SETOBJECTPOSE, 20}};
   for (const auto& n : numbers) EXPECT_EQ(n.first, n.second);
-  EXPECT_EQ(lastTaskKind, 18);
-  std::set<std::int32_t> taken = {START,   STOP,       LOADPROJECT, PAUSE,      KILLRTC,   KILLALLRTC,
-                                  SYNCRTC, 10,         11,          GETSYNCRTC, GETSIMTIME, GETSIMSTEP};
+  EXPECT_EQ(lastTaskKind, 20);
+  std::set<std::int32_t> taken = {START,      STOP,       LOADPROJECT,   PAUSE,        KILLRTC,
+                                  KILLALLRTC, SYNCRTC,    10,            11,           GETSYNCRTC,
+                                  GETSIMTIME, GETSIMSTEP, GETOBJECTPOSE, SETOBJECTPOSE};
   for (const quillon::ComponentKind& kind : quillon::componentKinds()) {
     EXPECT_TRUE(taken.insert(kind.taskKind).second) << kind.typeName << " " << kind.taskKind;
     EXPECT_TRUE(quillon::isExecutableKind(kind.taskKind)) << kind.typeName;
@@ -171,7 +180,7 @@ TEST_F(TaskQueueTest, ReservedKindsSucceedSilently) {
 }
 
 TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
-  for (std::int32_t kind : {19, 25, 1000, -1, -7}) {
+  for (std::int32_t kind : {21, 25, 1000, -1, -7}) {
     servicetest::CapturedStdout captured;
     postTask(task(kind, "x"));
     executeNextTask();
@@ -180,6 +189,116 @@ TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
     EXPECT_EQ(waitResult().code, kMarker) << kind;
   }
   EXPECT_TRUE(fakehost::callTexts().empty());
+}
+
+// Such a task would wait for an answer forever: the request fails at once
+// and leaves nothing in the queue.
+TEST_F(TaskQueueTest, RequestsOfKindsTheExecutorDropsFailAtOnce) {
+  for (std::int32_t kind : {21, -1}) {
+    servicetest::CapturedStdout captured;
+    EXPECT_EQ(requestTask(task(kind, "x")).code, -3) << kind;
+    EXPECT_EQ(takeTask().kind, -1) << kind;
+    EXPECT_EQ(captured.text(), "");
+  }
+}
+
+TEST_F(TaskQueueTest, GetObjectPoseGivesRollPitchYawInTheWorld) {
+  fakehost::State& host = fakeHost.host();
+  fakehost::addObject(7, "Cam", 9);
+  host.positions[7] = {1.0f, -2.0f, 0.5f};
+  const float halfPi = 1.57079633f;
+  struct Case { std::vector<float> hostAngles; double roll, pitch, yaw; };
+  const Case cases[] = {
+      {{0.0f, 0.0f, 0.0f}, 0.0, 0.0, 0.0},
+      {{0.0f, 0.0f, 1.25f}, 0.0, 0.0, 1.25},
+      // The host's angles of a camera looking along the world's x, up the world's z.
+      {{halfPi, halfPi, 0.0f}, halfPi, 0.0, halfPi},
+  };
+  for (const Case& c : cases) {
+    host.orientations[7] = c.hostAngles;
+    host.calls.clear();
+    std::string output;
+    TaskResult result = runOne(task(GETOBJECTPOSE, "Cam"), &output);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(output, " - Task::GETOBJECTPOSE: Cam\n");
+    EXPECT_EQ(fakehost::callTexts(),
+              (std::vector<std::string>{"simGetObjectHandle Cam", "simGetObjectPosition 7 -1",
+                                        "simGetObjectOrientation 7 -1"}));
+    EXPECT_EQ(result.pose.x, 1.0);
+    EXPECT_EQ(result.pose.y, -2.0);
+    EXPECT_EQ(result.pose.z, 0.5);
+    EXPECT_NEAR(result.pose.roll, c.roll, 1e-6) << c.hostAngles[2];
+    EXPECT_NEAR(result.pose.pitch, c.pitch, 1e-6) << c.hostAngles[2];
+    EXPECT_NEAR(result.pose.yaw, c.yaw, 1e-6) << c.hostAngles[2];
+  }
+}
+
+TEST_F(TaskQueueTest, SetObjectPoseGivesTheHostItsAnglesInTheWorld) {
+  fakehost::State& host = fakeHost.host();
+  fakehost::addObject(7, "Cam", 9);
+  const double halfPi = 1.5707963267948966;
+  Task t = task(SETOBJECTPOSE, "Cam");
+  t.pose.x = 0.25;
+  t.pose.y = 3.5;
+  t.pose.z = -1.0;
+  t.pose.roll = halfPi;
+  t.pose.yaw = halfPi;
+  std::string output;
+  TaskResult result = runOne(t, &output);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(output, " - Task::SETOBJECTPOSE: Cam\n");
+  EXPECT_EQ(functionsCalled(),
+            (std::vector<std::string>{"simGetObjectHandle", "simSetObjectOrientation", "simSetObjectPosition"}));
+  EXPECT_EQ(host.positions[7], (std::vector<float>{0.25f, 3.5f, -1.0f}));
+  ASSERT_EQ(host.orientations[7].size(), 3u);
+  EXPECT_NEAR(host.orientations[7][0], halfPi, 1e-6);
+  EXPECT_NEAR(host.orientations[7][1], halfPi, 1e-6);
+  EXPECT_NEAR(host.orientations[7][2], 0.0, 1e-6);
+}
+
+TEST_F(TaskQueueTest, PoseTasksFail) {
+  fakehost::State& host = fakeHost.host();
+  fakehost::addObject(7, "Cam", 9);  // the fake holds no pose for it: its reads fail
+  host.setPoseFails = true;
+  const double nan = std::nan("");
+  struct Case {
+    std::int32_t kind;
+    const char* subject;
+    double x, z, yaw;
+    std::int32_t code;
+    const char* lines;
+    std::vector<std::string> functions;
+  };
+  const Case cases[] = {
+      {GETOBJECTPOSE, "Ghost", 0, 0, 0, -4, " - Task::GETOBJECTPOSE: Ghost\n --- Failed to get object handle.\n",
+       {"simGetObjectHandle"}},
+      {SETOBJECTPOSE, "Ghost", 0, 0, 0, -4, " - Task::SETOBJECTPOSE: Ghost\n --- Failed to get object handle.\n",
+       {"simGetObjectHandle"}},
+      {GETOBJECTPOSE, "Cam", 0, 0, 0, -3, " - Task::GETOBJECTPOSE: Cam\n --- Failed to get the object's pose.\n",
+       {"simGetObjectHandle", "simGetObjectPosition"}},
+      {SETOBJECTPOSE, "Cam", 0, 0, 0, -3, " - Task::SETOBJECTPOSE: Cam\n --- Failed to set the object's pose.\n",
+       {"simGetObjectHandle", "simSetObjectOrientation"}},
+      // Refused before the host is asked, even for an object it does not know.
+      {SETOBJECTPOSE, "Ghost", nan, 0, 0, -3, " - Task::SETOBJECTPOSE: Ghost\n --- The pose is not finite.\n", {}},
+      {SETOBJECTPOSE, "Cam", 0, 0, HUGE_VAL, -3, " - Task::SETOBJECTPOSE: Cam\n --- The pose is not finite.\n", {}},
+      {SETOBJECTPOSE, "Cam", 0, 1e39, 0, -3, " - Task::SETOBJECTPOSE: Cam\n --- The pose is not finite.\n", {}},
+  };
+  for (const Case& c : cases) {
+    host.calls.clear();
+    Task t = task(c.kind, c.subject);
+    t.pose.x = c.x;
+    t.pose.z = c.z;
+    t.pose.yaw = c.yaw;
+    std::string output;
+    TaskResult result = runOne(t, &output);
+    EXPECT_EQ(result.code, c.code) << c.lines;
+    EXPECT_EQ(output, c.lines);
+    EXPECT_EQ(functionsCalled(), c.functions) << c.lines;
+    EXPECT_EQ(result.pose.x, 0.0);
+    EXPECT_EQ(result.pose.yaw, 0.0);
+  }
+  EXPECT_TRUE(host.positions.empty());
+  EXPECT_TRUE(host.orientations.empty());
 }
 
 TEST_F(TaskQueueTest, OneTaskPerMessageInPostingOrder) {

@@ -69,6 +69,15 @@ int readVector(const char* function, const std::map<int, std::vector<float>>& ta
   return 1;
 }
 
+// Writes the world values of an object the fake knows, unless the state says the setters fail.
+int writeVector(const char* function, std::map<int, std::vector<float>>& table, int handle, int relative,
+                const float* values) {
+  record(function, handle, handle, relative, values[0], values[1], values[2]);
+  if (live().setPoseFails || relative != -1 || live().objects.count(handle) == 0) return -1;
+  table[handle].assign(values, values + 3);
+  return 1;
+}
+
 int readJoint(const char* function, const std::map<int, float>& table, int handle, float* out) {
   record(function, handle, handle);
   const auto found = table.find(handle);
@@ -242,6 +251,15 @@ int simGetObjectPosition(int objectHandle, int relativeToObjectHandle, float* po
 int simGetObjectOrientation(int objectHandle, int relativeToObjectHandle, float* eulerAngles) {
   return readVector("simGetObjectOrientation", live().orientations, objectHandle, relativeToObjectHandle,
                     eulerAngles);
+}
+
+int simSetObjectPosition(int objectHandle, int relativeToObjectHandle, const float* position) {
+  return writeVector("simSetObjectPosition", live().positions, objectHandle, relativeToObjectHandle, position);
+}
+
+int simSetObjectOrientation(int objectHandle, int relativeToObjectHandle, const float* eulerAngles) {
+  return writeVector("simSetObjectOrientation", live().orientations, objectHandle, relativeToObjectHandle,
+                     eulerAngles);
 }
 
 int simGetVisionSensorResolution(int sensorHandle, int* resolution) {

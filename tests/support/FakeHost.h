@@ -65,6 +65,7 @@ struct State {
   std::map<std::string, int> nameSuffixes;         // missing: -1
   std::map<int, std::vector<float>> positions;     // object handle -> x, y, z in the world
   std::map<int, std::vector<float>> orientations;  // object handle -> the three angles in the world
+  bool setPoseFails = false;  // the position and orientation setters (which write the two tables above) answer -1
 
   std::map<std::string, int> tubeHandles;            // tube name -> handle; missing: opened as nextTube
   int nextTube = 500;
