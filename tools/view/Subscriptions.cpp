@@ -127,6 +127,12 @@ void Subscriptions::discover() {
     } catch (const PortError& e) {
       // Among all components, a name that went since the listing is no news.
       if (!settings_.components.empty()) tell(path, e.what());
+      auto known = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) { return s.path == path; });
+      if (known != sources_.end()) {
+        drop(*known);
+        sources_.erase(known);
+        changed = true;
+      }
     } catch (const CORBA::SystemException& e) {
       tell(path, path + " " + callFailure(e, settings_.timeoutSeconds));
     }

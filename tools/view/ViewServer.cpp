@@ -1,6 +1,7 @@
 #include "tools/view/ViewServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -48,6 +49,12 @@ ViewServer::ViewServer(EventHub& hub, SimulatorControl& control, std::size_t max
   const std::size_t threads = maxClients + kSpareThreads;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_->set_keep_alive_timeout(2);
+  // The library's default adds SO_REUSEPORT, which would let a second viewer
+  // share the port (and its pages) with the first.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+  });
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (loopback_ && !loopbackHost(req.get_header_value("Host"), port_)) {
       res.status = 403;
