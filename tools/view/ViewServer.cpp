@@ -84,10 +84,15 @@ ViewServer::ViewServer(EventHub& hub, SimulatorControl& control, std::size_t max
     res.set_chunked_content_provider(
         "text/event-stream",
         [hub, client](size_t, httplib::DataSink& sink) {
-          std::string text;
-          if (!hub->take(*client, kKeepAlive, text)) return false;
-          if (text.empty()) text = ": still here\n\n";
-          return sink.is_writable() && sink.write(text.data(), text.size());
+          try {
+            std::string text;
+            if (!hub->take(*client, kKeepAlive, text)) return false;
+            if (text.empty()) text = ": still here\n\n";
+            return sink.is_writable() && sink.write(text.data(), text.size());
+          } catch (...) {
+            // Out of memory, most likely: this page's stream ends, the viewer goes on.
+            return false;
+          }
         },
         [hub, client](bool) { hub->leave(client); });
   });

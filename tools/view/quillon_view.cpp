@@ -79,6 +79,8 @@ std::thread worker(Stop& stop, std::chrono::milliseconds period, const char* wha
         complain(std::string("quillon-view: ") + what + " failed (CORBA::" + e._name() + ")");
       } catch (const std::exception& e) {
         complain(std::string("quillon-view: ") + what + " failed: " + e.what());
+      } catch (...) {
+        complain(std::string("quillon-view: ") + what + " failed");
       }
     } while (stop.waitFor(period));
   });
@@ -188,7 +190,11 @@ int run(const quillon::ViewOptions& o) {
     sigwait(&signals, &signal);
     // The server may not listen yet: keep asking until the serving has ended.
     do {
-      server.stop();
+      try {
+        server.stop();
+      } catch (...) {
+        // Asked again on the next round.
+      }
     } while (stop.waitFor(std::chrono::milliseconds(100)));
   });
 
