@@ -4,6 +4,8 @@
 
 #include <rtm/Factory.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "runtime/OrbMessageLimit.h"
@@ -43,6 +45,16 @@ InletComponent* createInletComponent(RTC::Manager& manager, const std::string& t
   coil::Properties profile(table.data());
   manager.registerFactory(profile, RTC::Create<InletComponent>, RTC::Delete<InletComponent>);
   return dynamic_cast<InletComponent*>(manager.createComponent(typeName.c_str()));
+}
+
+void retireInletComponent(RTC::Manager& manager, InletComponent* component) {
+  if (component == nullptr) return;
+  const std::string name = component->getInstanceName();
+  component->exit();
+  // The component may be gone from here on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (manager.getComponent(name.c_str()) != nullptr && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace quillon

@@ -36,4 +36,10 @@ RTC::Manager* startToolManager(const std::string& program, ManagerGuard& guard);
 InletComponent* createInletComponent(RTC::Manager& manager, const std::string& typeName,
                                      const std::string& description);
 
+// Ends the component and waits (a few seconds at most) until its manager has
+// deleted it. The manager deletes an exited component from its timer, which
+// must not meet a shutdown that is deactivating every object: a tool retires
+// its component before it shuts its manager down.
+void retireInletComponent(RTC::Manager& manager, InletComponent* component);
+
 }  // namespace quillon

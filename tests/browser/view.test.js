@@ -138,6 +138,26 @@ test('a page opened and closed fifty times costs the simulator nothing', async (
             'viewer RSS ' + before.viewer + ' -> ' + afterwards.viewer + ' KiB');
 });
 
+test('a page left open keeps its size', async () => {
+  // Its heap after a collection, and its elements, over half a minute of
+  // images, clouds, scans and series arriving.
+  const cdp = await session.page.createCDPSession();
+  const measure = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    const heap = await cdp.send('Runtime.getHeapUsage');
+    const nodes = await session.page.evaluate(() => document.getElementsByTagName('*').length);
+    return {heap: heap.usedSize, nodes};
+  };
+  await sleep(5000);
+  const first = await measure();
+  await sleep(30000);
+  const later = await measure();
+  console.log('page heap ' + first.heap + ' -> ' + later.heap + ' bytes, elements ' + first.nodes + ' -> ' + later.nodes);
+  assert.equal(later.nodes, first.nodes);
+  assert.ok(later.heap - first.heap < 4 * 1024 * 1024, 'heap ' + first.heap + ' -> ' + later.heap);
+  await cdp.detach();
+});
+
 test('no page logged an error', () => {
   assert.deepEqual(session.problems, []);
 });

@@ -175,6 +175,7 @@ int run(const quillon::ViewOptions& o) {
     complain("quillon-view: cannot serve on " + o.address + ":" + std::to_string(o.port) +
              " (in use, or not an address of this machine)");
     subscriptions.clear();
+    quillon::retireInletComponent(*manager, component);
     return 1;
   }
   const std::string host = o.address.find(':') == std::string::npos ? o.address : "[" + o.address + "]";
@@ -206,6 +207,7 @@ int run(const quillon::ViewOptions& o) {
   for (std::thread& t : threads) t.join();
   hub.close();
   subscriptions.clear();
+  quillon::retireInletComponent(*manager, component);
   guard.shutdown();
   return served ? 0 : 1;
 }

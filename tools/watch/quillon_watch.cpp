@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
     if (component != nullptr && w.inlet) component->detach(*w.inlet);
     w.inlet.reset();
   }
+  quillon::retireInletComponent(*manager, component);
   guard.shutdown();
   return status;
 }
