@@ -4,13 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace quillon {
 
-void setCallTimeout(double seconds) {
-  const double millis = std::max(1.0, std::round(seconds * 1000.0));
-  omniORB::setClientCallTimeout(static_cast<CORBA::ULong>(millis));
+namespace {
+
+CORBA::ULong milliseconds(double seconds) {
+  return static_cast<CORBA::ULong>(std::max(1.0, std::round(seconds * 1000.0)));
+}
+
+}  // namespace
+
+void setCallTimeout(double seconds) { omniORB::setClientCallTimeout(milliseconds(seconds)); }
+
+void presetCallTimeout(double seconds) {
+  setenv("ORBclientCallTimeOutPeriod", std::to_string(milliseconds(seconds)).c_str(), 0);
 }
 
 bool isCallTimeout(const CORBA::SystemException& e) {

@@ -13,6 +13,12 @@ namespace quillon {
 // initialised, which sets the time-out from its own configuration.
 void setCallTimeout(double seconds);
 
+// Sets omniORB's environment variable ORBclientCallTimeOutPeriod (unless the
+// user has set it), so that the calls the ORB and the component manager make
+// while they start are bounded too. Call it before the ORB starts and while no
+// other thread of the process reads the environment.
+void presetCallTimeout(double seconds);
+
 // Whether the exception is a call that ran out of time.
 bool isCallTimeout(const CORBA::SystemException& e);
 

@@ -132,8 +132,10 @@ int run(const quillon::ViewOptions& o) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  quillon::presetCallTimeout(o.timeoutSeconds);
   quillon::ManagerGuard guard;
   RTC::Manager* manager = quillon::startToolManager("quillon-view", guard);
+  // Also over a time-out that omniORB's configuration or corba.args set.
   quillon::setCallTimeout(o.timeoutSeconds);
   CORBA::ORB_ptr orb = manager->getORB();
   quillon::InletComponent* component =
