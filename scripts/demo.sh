@@ -3,7 +3,8 @@
 # service on loopback, runs the headless simulator host with the demo scene and
 # the plug-in, creates components for the scene's objects through the service,
 # starts the simulation and shows the components' samples streaming; then an
-# outside controller, synchronised with the simulation, drives the arm.
+# outside controller, synchronised with the simulation, drives the arm, and
+# the live viewer shows it all on a page of this machine.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$here/build}
@@ -14,7 +15,9 @@ scene=${QUILLON_DEMO_SCENE:-$here/examples/arm.json}
 work=$(mktemp -d)
 ns_pid=
 host_pid=
+view_pid=
 cleanup() {
+  [ -n "$view_pid" ] && { kill "$view_pid" 2>/dev/null || true; wait "$view_pid" 2>/dev/null || true; }
   touch "$work/done"
   [ -n "$host_pid" ] && { wait "$host_pid" 2>/dev/null || true; }
   [ -n "$ns_pid" ] && { kill "$ns_pid" 2>/dev/null || true; wait "$ns_pid" 2>/dev/null || true; }
@@ -69,7 +72,7 @@ q time
 q stop
 
 echo "== an outside controller, synchronised with the simulation, drives the arm"
-RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/arm_controller" --robot RobotRTC0 --wait 20 --seconds 60 \
+RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/arm_controller" --robot RobotRTC0 --wait 20 --seconds 3600 \
   -o exec_cxt.periodic.rate:10 -o Example.ArmController.conf.default.printEvery:5 >"$work/controller.out" 2>&1 &
 ctl_pid=$!
 for _ in $(seq 200); do grep -q "connected to" "$work/controller.out" && break; sleep 0.1; done
@@ -77,6 +80,37 @@ controller=$(sed -n 's/^ArmController0: registered as //p' "$work/controller.out
 q sync "$naming/$controller"
 q start
 "$bin/quillon-watch" --nameserver "$naming" --seconds 3 RobotRTC0:currentPosition | awk 'NR % 10 == 1'
+
+echo "== the live viewer: cameras, point clouds, scans and joint plots in a browser"
+start_viewer() {
+  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-view" --nameserver "$naming" --port "$1" >"$work/view.out" 2>&1 &
+  view_pid=$!
+  for _ in $(seq 100); do
+    grep -q "serving http" "$work/view.out" && return 0
+    kill -0 "$view_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$view_pid" 2>/dev/null || true
+  view_pid=
+  return 1
+}
+# The usual port, or any free one when something else has it.
+start_viewer "${QUILLON_VIEW_PORT:-8090}" || start_viewer 0 || { cat "$work/view.out"; exit 1; }
+url=$(sed -n 's/^quillon-view: serving //p' "$work/view.out")
+echo "Open $url in a browser on this machine."
+if [ -n "${QUILLON_DEMO_VIEW_SECONDS:-}" ]; then
+  sleep "$QUILLON_DEMO_VIEW_SECONDS"
+elif [ -t 0 ]; then
+  echo "Press Ctrl-C to end the demo."
+  trap 'true' INT
+  wait "$view_pid" || true
+  trap - INT
+else
+  sleep 5
+fi
+kill "$view_pid" 2>/dev/null || true
+wait "$view_pid" 2>/dev/null || true
+view_pid=
 q stop
 kill -INT "$ctl_pid"
 wait "$ctl_pid" || true

@@ -1,0 +1,28 @@
+#pragma once
+// Bounds every call a tool's ORB makes to another process, so that a peer
+// that accepts a connection but never answers makes a call fail instead of
+// hanging the tool.
+#include <omniORB4/CORBA.h>
+
+#include <string>
+
+namespace quillon {
+
+// The time-out of every later outgoing call of this process's ORB, in
+// seconds (rounded to milliseconds, at least one). Call it after the ORB is
+// initialised, which sets the time-out from its own configuration.
+void setCallTimeout(double seconds);
+
+// Sets omniORB's environment variable ORBclientCallTimeOutPeriod (unless the
+// user has set it), so that the calls the ORB and the component manager make
+// while they start are bounded too. Call it before the ORB starts and while no
+// other thread of the process reads the environment.
+void presetCallTimeout(double seconds);
+
+// Whether the exception is a call that ran out of time.
+bool isCallTimeout(const CORBA::SystemException& e);
+
+// "did not answer within 3 s" for a time-out, else "failed (CORBA::TRANSIENT)".
+std::string callFailure(const CORBA::SystemException& e, double timeoutSeconds);
+
+}  // namespace quillon

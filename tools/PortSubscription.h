@@ -1,0 +1,101 @@
+#pragma once
+// What the tools that watch or wire components share: finding components
+// through a naming service, their ports and data types from the port
+// profiles, and connecting two data ports with the connector profile a 1.1
+// peer expects (interface type corba_cdr, data flow push, a subscription
+// type, the data type and buffer settings).
+#include <rtm/RTC.h>
+
+#include <rtm/CorbaNaming.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// A look-up or connection that failed; the text names the peer.
+class PortError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// This machine's name, as the middleware's naming format's %h gives it.
+std::string localHostName();
+
+// The naming path of a component given by instance name
+// ("<hostName>.host_cxt/<name>.rtc") or as a full path (any text with a '/').
+std::string componentPath(const std::string& nameOrPath, const std::string& hostName);
+
+// A naming service, reached at the address a user gave (host[:port]).
+class Naming {
+ public:
+  // PortError when no naming service answers there.
+  Naming(CORBA::ORB_ptr orb, const std::string& address);
+  const std::string& address() const { return address_; }
+
+  // The component bound at path; PortError when nothing, or no component,
+  // is bound there. CORBA system exceptions pass through.
+  RTC::RTObject_ptr resolveComponent(const std::string& path);
+
+  // The paths of every binding of kind "rtc" under the root context,
+  // walking naming contexts down to a few levels, in the service's order.
+  std::vector<std::string> componentPaths();
+
+ private:
+  std::string address_;
+  std::unique_ptr<RTC::CorbaNaming> naming_;
+};
+
+enum class PortKind { DataIn, DataOut, Service, Other };
+
+struct PortInfo {
+  std::string name;      // without the owner's "<instance>." prefix
+  std::string fullName;  // as in the profile
+  PortKind kind = PortKind::Other;
+  std::string dataType;  // the repository id a data port names, else empty
+  CORBA::ULong connections = 0;
+};
+
+// What a port profile tells about the port.
+PortInfo portInfo(const RTC::PortProfile& profile);
+
+// Whether a profile's name "<instance>.<port>" (or a bare "<port>") names port.
+bool namesPort(const std::string& fullName, const std::string& port);
+
+struct Port {
+  PortInfo info;
+  RTC::PortService_var ref;
+};
+
+// Every port of the component, in its own order.
+std::vector<Port> componentPorts(RTC::RTObject_ptr rtc);
+
+// How samples travel from an output port to an input port. Empty texts and
+// zero numbers leave the middleware's defaults.
+struct Subscription {
+  std::string type = "flush";  // flush | new | periodic
+  std::string pushPolicy;      // all | fifo | skip | new (new and periodic)
+  double pushRate = 0.0;       // Hz (periodic)
+  long bufferLength = 0;
+  std::string fullPolicy;   // overwrite | do_nothing | block (writing a full buffer)
+  std::string emptyPolicy;  // readback | do_nothing | block (reading an empty one)
+};
+
+// The profile that connect() on one of the ports takes: ports [out, in], a
+// new id, and every property as a string.
+RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService_ptr out,
+                                       RTC::PortService_ptr in, const std::string& dataType,
+                                       const Subscription& subscription);
+
+// Connects through the first port of the profile; the returned profile
+// carries the connector's id. The middleware's answer: RTC_OK on success.
+// CORBA system exceptions pass through.
+RTC::ReturnCode_t connectPorts(RTC::ConnectorProfile& profile);
+
+// Ends the connection; a peer that is gone or refuses is not an error, as
+// nothing is left to undo then.
+void disconnectPorts(RTC::PortService_ptr port, const std::string& connectorId);
+
+}  // namespace quillon
