@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -217,6 +218,17 @@ NameServer::~NameServer() {
 }
 
 std::string NameServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+SavedVariable::SavedVariable(const char* name) : name_(name), set_(std::getenv(name) != nullptr) {
+  if (set_) value_ = std::getenv(name);
+}
+
+SavedVariable::~SavedVariable() {
+  if (set_)
+    setenv(name_, value_.c_str(), 1);
+  else
+    unsetenv(name_);
+}
 
 std::string writeRtcConf(const TempDir& dir, const std::string& nameServerAddress,
                          const std::string& extraLines) {

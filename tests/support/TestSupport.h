@@ -43,6 +43,20 @@ class NameServer {
   pid_t pid_ = -1;
 };
 
+// An environment variable as it was on construction, put back on destruction.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name);
+  ~SavedVariable();
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool set_;
+  std::string value_;
+};
+
 // A free TCP port on 127.0.0.1 (bound and released at once).
 int freePort();
 
