@@ -203,6 +203,7 @@ NameServer::NameServer() {
 
 NameServer::~NameServer() {
   if (pid_ > 0) {
+    thaw();
     ::kill(pid_, SIGTERM);
     Clock::time_point start = Clock::now();
     int status = 0;
@@ -218,6 +219,45 @@ NameServer::~NameServer() {
 }
 
 std::string NameServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+void NameServer::freeze() {
+  if (pid_ > 0 && !frozen_) frozen_ = ::kill(pid_, SIGSTOP) == 0;
+}
+
+void NameServer::thaw() {
+  if (frozen_) ::kill(pid_, SIGCONT);
+  frozen_ = false;
+}
+
+SilentNameServer::SilentNameServer() : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      listen(listener_, 16) == 0 && getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port_ = ntohs(address.sin_port);
+}
+
+SilentNameServer::~SilentNameServer() { release(); }
+
+std::string SilentNameServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+bool SilentNameServer::holdRequest() {
+  pollfd waiting = {listener_, POLLIN, 0};
+  if (poll(&waiting, 1, 30000) != 1) return false;
+  held_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (held_ < 0) return false;
+  pollfd asked = {held_, POLLIN, 0};
+  char request[512];
+  return poll(&asked, 1, 30000) == 1 && read(held_, request, sizeof(request)) > 0;
+}
+
+void SilentNameServer::release() {
+  if (held_ >= 0) close(held_);
+  if (listener_ >= 0) close(listener_);
+  held_ = listener_ = -1;
+}
 
 SavedVariable::SavedVariable(const char* name) : name_(name), set_(std::getenv(name) != nullptr) {
   if (set_) value_ = std::getenv(name);

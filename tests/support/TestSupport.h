@@ -36,11 +36,37 @@ class NameServer {
   int port() const { return port_; }
   std::string address() const;  // "127.0.0.1:PORT"
   pid_t pid() const { return pid_; }
+  // Stops the process (SIGSTOP): connections are still taken, calls never
+  // answered. thaw() (or the destructor) lets it go on.
+  void freeze();
+  void thaw();
 
  private:
   TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
+  bool frozen_ = false;
+};
+
+// A naming service that takes connections on 127.0.0.1 and never answers a
+// call: a socket that listens and never writes.
+class SilentNameServer {
+ public:
+  SilentNameServer();
+  ~SilentNameServer();
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+  int port() const { return port_; }  // 0 when no socket could be made
+  std::string address() const;        // "127.0.0.1:PORT"
+  // True once a request has arrived on an accepted connection (within 30 s).
+  bool holdRequest();
+  // Closes everything: the held call fails and a new one is refused.
+  void release();
+
+ private:
+  int listener_ = -1;
+  int held_ = -1;
+  int port_ = 0;
 };
 
 // An environment variable as it was on construction, put back on destruction.
