@@ -1,0 +1,124 @@
+// The headless host and the plug-in against a naming service that takes
+// calls and never answers: omniNames stopped after the start, or a socket
+// that was never anything else. Each call is bounded by the plug-in's call
+// time-out, so the host thread, the runner and the end go on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/plugin/OutputOrder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using outputorder::inOrder;
+
+const char* const managerUpLine = " --- Failed to create RTC.\n";
+
+// The headless host with the arm scene, its manager naming nameServer, with
+// extraConf in its rtc.conf.
+class Host {
+ public:
+  Host(const std::string& nameServer, const std::string& extraConf)
+      : conf_(qtest::writeRtcConf(dir_, nameServer, extraConf)),
+        process_({qtest::binDir() + "/quillon-host", "--plugin", qtest::binDir() + "/libv_repExtQuillon.so",
+                  "--scene", qtest::sourceDir() + "/examples/arm.json"},
+                 {"RTC_MANAGER_CONFIG=" + conf_}) {}
+
+  // Waits until spawns reach the running manager (a spawn it refuses, two
+  // "?", prints its line only then); by then DEDIRED has been registered.
+  bool waitForManager() {
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      process_.writeLine("menu Add Object RTC\nanswer Floor\nanswer a?b");
+      if (process_.waitForOutput(managerUpLine, 1.0)) return true;
+    }
+    return false;
+  }
+
+  qtest::BackgroundProcess& process() { return process_; }
+
+ private:
+  qtest::TempDir dir_;
+  std::string conf_;
+  qtest::BackgroundProcess process_;
+};
+
+// The issue as a user meets it, with the plug-in's default time-out: the
+// spawn's registration waits 5 s on the stopped naming service, then the host
+// steps and quits.
+TEST(NamingTimeout, ASpawnWaitsOnlyTheTimeOutForAStoppedNamingService) {
+  qtest::NameServer names;
+  Host host(names.address(), "");
+  ASSERT_TRUE(host.waitForManager()) << host.process().out();
+  names.freeze();
+  host.process().writeLine("menu Add Gyro RTC\nanswer Gyro\nanswer\nstep 10\nobjects");
+  EXPECT_TRUE(host.process().waitForError("PoseMarker", 40)) << host.process().out();
+  host.process().writeLine("quit");
+  host.process().closeStdin();
+  EXPECT_EQ(host.process().wait(40), 0);
+  const std::string out = host.process().out();
+  EXPECT_TRUE(inOrder(out, {" -- Spawning GyroRTC (objectName = Gyro)",
+                            " - Registering RTC(Gyro) in RTCHolder", " - Starting RobotRTC(Gyro)",
+                            " - Stopping RobotRTC(Gyro)", " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
+  const std::string::size_type line = out.find(" --- createComponent took ");
+  ASSERT_NE(line, std::string::npos) << out;
+  EXPECT_NE(out.find(" s: a naming service of corba.nameservers (" + names.address() +
+                         ") did not answer within the call time-out of 5000 ms; GyroRTC0 may be missing there.\n",
+                     line),
+            std::string::npos)
+      << out;
+  EXPECT_LT(line, out.find(" - Registering RTC(Gyro) in RTCHolder"));
+}
+
+// Stopped after the names were bound: the manager's shutdown unbinds them,
+// each call bounded, and SIGTERM ends the host as quit does.
+TEST(NamingTimeout, TheEndUnbindsWithinTheTimeOutAndSaysSo) {
+  qtest::NameServer names;
+  Host host(names.address(), "corba.args: -ORBclientCallTimeOutPeriod 1000");
+  ASSERT_TRUE(host.waitForManager()) << host.process().out();
+  host.process().writeLine("menu Add Gyro RTC\nanswer Gyro\nanswer");
+  ASSERT_TRUE(host.process().waitForOutput(" - Registering RTC(Gyro) in RTCHolder\n", 20)) << host.process().out();
+  names.freeze();
+  kill(host.process().pid(), SIGTERM);
+  EXPECT_EQ(host.process().wait(40), 0);
+  const std::string out = host.process().out();
+  EXPECT_EQ(qtest::countOf(out, " --- createComponent took "), 0) << out;
+  EXPECT_TRUE(inOrder(out, {" - ManagerRunner::svc() ending.", " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
+  const std::string::size_type line = out.find(" - ManagerRunner: shutting the manager down took ");
+  ASSERT_NE(line, std::string::npos) << out;
+  EXPECT_NE(out.find(" s: a naming service of corba.nameservers (" + names.address() +
+                         ") did not answer within the call time-out of 1000 ms; names may be left bound there.\n",
+                     line),
+            std::string::npos)
+      << out;
+}
+
+// Silent from the start: the manager's contact in its initialisation is
+// bounded and said; the naming service is then left out, so spawns cost nothing.
+TEST(NamingTimeout, AStartAgainstASilentNamingServiceIsBoundedAndSaid) {
+  qtest::SilentNameServer silent;
+  ASSERT_NE(silent.port(), 0);
+  Host host(silent.address(), "corba.args: -ORBclientCallTimeOutPeriod 1000");
+  ASSERT_TRUE(host.waitForManager()) << host.process().out();
+  host.process().writeLine("menu Add Gyro RTC\nanswer Gyro\nanswer\nstep 2\nquit");
+  host.process().closeStdin();
+  EXPECT_EQ(host.process().wait(40), 0);
+  const std::string out = host.process().out();
+  const std::string::size_type line = out.find(" - ManagerRunner: starting the manager took ");
+  ASSERT_NE(line, std::string::npos) << out;
+  EXPECT_NE(out.find(" s: a naming service of corba.nameservers (" + silent.address() +
+                         ") did not answer within the call time-out of 1000 ms; components may be missing there.\n",
+                     line),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(inOrder(out, {" - Registering RTC(Gyro) in RTCHolder", " - Starting RobotRTC(Gyro)",
+                            " - ManagerRunner::svc() ends."}));
+  EXPECT_EQ(qtest::countOf(out, " --- createComponent took "), 0) << out;
+  EXPECT_EQ(qtest::countOf(out, "shutting the manager down took"), 0) << out;
+}
+
+}  // namespace
