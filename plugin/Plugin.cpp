@@ -108,9 +108,7 @@ void v_repEnd() {
 void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
   // The host's error reports are silenced while the plug-in works and the
   // host's own mode is restored afterwards, whatever happened in between.
-  int errorReportMode = 0;
-  simGetIntegerParameter(quillon::errorReportModeParameter, &errorReportMode);
-  simSetIntegerParameter(quillon::errorReportModeParameter, 0);
+  quillon::ErrorReportMode silenced(quillon::errorReportsOff);
   try {
     handle(message, auxiliaryData);
   } catch (const std::exception& e) {
@@ -126,6 +124,5 @@ void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
   } catch (...) {
     reportFailure("task executor", "unknown exception");
   }
-  simSetIntegerParameter(quillon::errorReportModeParameter, errorReportMode);
   return nullptr;
 }

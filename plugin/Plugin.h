@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in's entry points, called by the host on its main thread.
 #include "base/Export.h"
+#include "base/HostErrorReports.h"
 
 QUILLON_EXPORT unsigned char v_repStart(void* reservedPointer, int reservedInt);
 QUILLON_EXPORT void v_repEnd();
@@ -17,7 +18,6 @@ enum HostMessage {
   simulationStepDone = 298,
 };
 
-const int errorReportModeParameter = 0;
 const int programVersionParameter = 1;
 const int oldestSupportedVersion = 20604;
 

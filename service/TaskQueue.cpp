@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/HostApi.h"
+#include "base/HostErrorReports.h"
 #include "base/Output.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
@@ -76,8 +77,12 @@ void perform(const Task& task, TaskResult& result) {
       break;
     case LOADPROJECT: {
       printLine(" - Task::Loading Project: " + task.subject);
-      int ret = simLoadScene(task.subject.c_str());
+      // Reports are off while the plug-in works; the host keeps this one
+      // failure's reason for the line after the result.
+      std::string why;
+      int ret = quillon::callKeepingHostError([&task] { return simLoadScene(task.subject.c_str()); }, why);
       printLine(" -- ret = " + std::to_string(ret));
+      if (!why.empty()) printLine(" --- " + why);
       result.code = codeByNegativeRule(ret);
       break;
     }

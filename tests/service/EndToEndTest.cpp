@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -477,12 +479,14 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
        " - Task::Stopping Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"load", missing}, 1,
        "quillon: loading " + missing + " failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
-       " - Task::Loading Project: " + missing + "\n -- ret = -1\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+       " - Task::Loading Project: " + missing + "\n -- ret = -1\n --- simLoadScene: cannot read '" + missing +
+           "': no such file\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"start"}, 0, "", " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
       {{"start"}, 1, "quillon: start failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
        " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"load", armScene()}, 1, "quillon: loading " + armScene() + " failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
-       " - Task::Loading Project: " + armScene() + "\n -- ret = -1\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+       " - Task::Loading Project: " + armScene() + "\n -- ret = -1\n --- simLoadScene: cannot load a scene while a "
+       "simulation runs\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"stop"}, 0, "", " - Task::Stopping Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
   };
   for (const Case& c : cases) {
@@ -496,6 +500,45 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
 
 // The plug-in's calls wait a minute here: the held request must outlast the test.
 const char* const patientPlugin = "corba.args: -ORBclientCallTimeOutPeriod 60000";
+
+// The client runs in a folder of its own: a relative scene path is taken from
+// there, and the host's reason for a failed load is in its output.
+TEST(ServiceEndToEnd, ScenesAreNamedFromTheClientsFolderAndFailuresSayWhy) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::TempDir folder;
+  std::ifstream arm(armScene());
+  qtest::writeFile(folder.file("arm.json"),
+                   std::string(std::istreambuf_iterator<char>(arm), std::istreambuf_iterator<char>()));
+  qtest::writeFile(folder.file("broken.json"), "{\"objects\": [\n  {\"name\": \"x\",,}\n]}\n");
+  const struct {
+    const char* scene;
+    int exitCode;
+    std::string hostLines;
+  } cases[] = {
+      {"arm.json", 0, " -- ret = 1\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
+      {"missing.json", 1,
+       " -- ret = -1\n --- simLoadScene: cannot read '" + folder.file("missing.json") + "': no such file\n"},
+      {"broken.json", 1,
+       " -- ret = -1\n --- simLoadScene: " + folder.file("broken.json") + ": invalid JSON: parse error at line 2, "
+       "column 16: "},
+      {".", 1, " -- ret = -1\n --- simLoadScene: cannot read '" + folder.path() + "/.': not a file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const std::string absolute = folder.file(c.scene);
+    qtest::ProcessResult r = qtest::runProcess(
+        {"/bin/sh", "-c", "cd '" + folder.path() + "' && exec '" + qtest::binDir() + "/quillon' -n " +
+                              sim.nameServer() + " load " + c.scene},
+        "", 60);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.out, "Scene loaded: " + absolute + "\n");
+    }
+    EXPECT_TRUE(sim.host().waitForOutput(" - Task::Loading Project: " + absolute + "\n" + c.hostLines, 20))
+        << sim.host().out();
+  }
+}
 
 // The pose operations and the time queries post no task: they answer even
 // while the host thread is held up inside another request.
