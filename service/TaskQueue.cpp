@@ -33,6 +33,9 @@ std::deque<TaskResult> resultQueue;
 // Held by one request from its post to the take of its result.
 std::mutex requestLock;
 
+// Host thread only.
+bool aRunIsInProgress = false;
+
 TaskResult failure() {
   TaskResult result;
   result.code = -3;
@@ -69,7 +72,14 @@ void perform(const Task& task, TaskResult& result) {
   switch (task.kind) {
     case START:
       printLine(" - Task::Starting Simulation");
+      if (task.resume && !aRunIsInProgress) {
+        printLine(" -- Not resumed: the simulation is stopped, not paused (start begins a new run).");
+        result.code = -2;
+        break;
+      }
       result.code = codeByHostRule(simStartSimulation());
+      // Started or resumed: the run's message may come only after the next task.
+      if (result.code == 0) aRunIsInProgress = true;
       break;
     case STOP:
       printLine(" - Task::Stopping Simulation");
@@ -184,6 +194,10 @@ void abandonRequests() {
   { std::lock_guard<std::mutex> lock(resultLock); }
   resultPosted.notify_all();
 }
+
+void noteRunInProgress(bool inProgress) { aRunIsInProgress = inProgress; }
+
+bool runInProgress() { return aRunIsInProgress; }
 
 void executeNextTask() {
   Task task = takeTask();

@@ -37,6 +37,9 @@ struct Task {
   std::int32_t kind = -1;
   std::string subject;
   std::string argument;
+  // A START that may only continue a paused run: the host would begin a new
+  // one when none is in progress.
+  bool resume = false;
 };
 
 // The outcome of one task: code 0 success, -2 the host refused, -3 failure.
@@ -73,6 +76,12 @@ void abandonRequests();
 // Runs at most one queued task on the host thread and posts its result.
 // Called once per host message.
 void executeNextTask();
+
+// Whether a simulation run is in progress (running or paused), as the host
+// thread knows it: from the host's messages (a run about to start, a run
+// ended) and from the starts the executor made. Host thread only.
+void noteRunInProgress(bool inProgress);
+bool runInProgress();
 
 namespace quillon {
 

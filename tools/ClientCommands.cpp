@@ -244,8 +244,15 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
     return report(simulator->start(), "Simulation started.", "start failed", out, err);
   if (name == "pause")
     return report(simulator->pause(), "Simulation paused.", "pause failed", out, err);
-  if (name == "resume")
-    return report(simulator->resume(), "Simulation resumed.", "resume failed", out, err);
+  if (name == "resume") {
+    const qlv::RETURN_VALUE value = simulator->resume();
+    if (value == qlv::RETVAL_INVALID_PRECONDITION) {
+      err << "quillon: resume failed: the simulation is not paused, so nothing was resumed (start begins a new "
+             "run)\n";
+      return 1;
+    }
+    return report(value, "Simulation resumed.", "resume failed", out, err);
+  }
   if (name == "stop")
     return report(simulator->stop(), "Simulation stopped.", "stop failed", out, err);
   if (name == "spawn") {

@@ -501,6 +501,46 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
 // The plug-in's calls wait a minute here: the held request must outlast the test.
 const char* const patientPlugin = "corba.args: -ORBclientCallTimeOutPeriod 60000";
 
+// Only a paused run resumes, whoever started or paused it; a resume of a
+// stopped or running simulation changes nothing and says so.
+TEST(ServiceEndToEnd, AResumeContinuesOnlyAPausedRun) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  const std::string notPaused =
+      "quillon: resume failed: the simulation is not paused, so nothing was resumed (start begins a new run)\n";
+  qtest::ProcessResult r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, notPaused);
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::Starting Simulation\n -- Not resumed: the simulation is stopped, not "
+                                       "paused (start begins a new run).\n -- SimulatorSVC_impl::returnCheck: ... "
+                                       "FAILED\n",
+                                       20))
+      << sim.host().out();
+  // No run began: a scene still loads.
+  r = sim.quillon({"load", armScene()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  // Started and paused by the host's own commands.
+  sim.host().writeLine("step 2\npause");
+  ASSERT_TRUE(sim.host().waitForError("quillon-host: simulation paused", 20)) << sim.host().err();
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation resumed.\n");
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, notPaused);
+
+  r = sim.quillon({"stop"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // A scene loads only once the run has ended.
+  r = sim.quillon({"load", armScene()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, notPaused);
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " -- Not resumed: "), 2) << sim.host().out();
+}
+
 // The client runs in a folder of its own: a relative scene path is taken from
 // there, and the host's reason for a failed load is in its output.
 TEST(ServiceEndToEnd, ScenesAreNamedFromTheClientsFolderAndFailuresSayWhy) {
