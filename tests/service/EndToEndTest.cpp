@@ -541,6 +541,27 @@ TEST(ServiceEndToEnd, AResumeContinuesOnlyAPausedRun) {
   EXPECT_EQ(qtest::countOf(sim.host().out(), " -- Not resumed: "), 2) << sim.host().out();
 }
 
+// The argument may override what the spawn found (here the sensor's handle):
+// the manager takes it, so the spawn succeeds, and the component says so when
+// the simulation starts and its activation fails.
+TEST(ServiceEndToEnd, ASpawnWithABadHandleFailsAtActivation) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"spawn", "camera", "ArmCamera", "conf.__innerparam.objectHandle=999"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
+  r = sim.quillon({"start"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The holder's activation is accepted; the component's own runs at the first step.
+  EXPECT_TRUE(sim.host().waitForOutput(" - Starting RobotRTC(ArmCamera)\n", 20)) << sim.host().out();
+  EXPECT_TRUE(sim.host().waitForOutput(" -- EC interval = 0.001\n -- Succeeded.\n", 20)) << sim.host().out();
+  sim.host().writeLine("step 2");
+  EXPECT_TRUE(sim.host().waitForOutput(" - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
+      << sim.host().out();
+}
+
 // The client runs in a folder of its own: a relative scene path is taken from
 // there, and the host's reason for a failed load is in its output.
 TEST(ServiceEndToEnd, ScenesAreNamedFromTheClientsFolderAndFailuresSayWhy) {
