@@ -19,6 +19,25 @@ using outputorder::inOrder;
 
 const char* const managerUpLine = " --- Failed to create RTC.\n";
 
+// Where out has a line that starts with head and ends with tail (the time
+// taken, between them, varies); npos when it has none.
+std::string::size_type timedLine(const std::string& out, const std::string& head, const std::string& tail) {
+  for (std::string::size_type at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+    const std::string::size_type end = out.find('\n', at);
+    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if ((at == 0 || out[at - 1] == '\n') && line.size() >= head.size() + tail.size() &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      return at;
+  }
+  return std::string::npos;
+}
+
+// The end of the runner's and the spawn's lines for a naming call that timed out.
+std::string namingTail(const std::string& address, const std::string& timeout, const std::string& consequence) {
+  return " s: a naming service of corba.nameservers (" + address + ") did not answer within the call time-out of " +
+         timeout + " ms; " + consequence;
+}
+
 // The headless host with the arm scene, its manager naming nameServer, with
 // extraConf in its rtc.conf.
 class Host {
@@ -64,13 +83,9 @@ TEST(NamingTimeout, ASpawnWaitsOnlyTheTimeOutForAStoppedNamingService) {
   EXPECT_TRUE(inOrder(out, {" -- Spawning GyroRTC (objectName = Gyro)",
                             " - Registering RTC(Gyro) in RTCHolder", " - Starting RobotRTC(Gyro)",
                             " - Stopping RobotRTC(Gyro)", " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
-  const std::string::size_type line = out.find(" --- createComponent took ");
+  const std::string::size_type line = timedLine(out, " --- createComponent took ",
+                                                namingTail(names.address(), "5000", "GyroRTC0 may be missing there."));
   ASSERT_NE(line, std::string::npos) << out;
-  EXPECT_NE(out.find(" s: a naming service of corba.nameservers (" + names.address() +
-                         ") did not answer within the call time-out of 5000 ms; GyroRTC0 may be missing there.\n",
-                     line),
-            std::string::npos)
-      << out;
   EXPECT_LT(line, out.find(" - Registering RTC(Gyro) in RTCHolder"));
 }
 
@@ -88,11 +103,8 @@ TEST(NamingTimeout, TheEndUnbindsWithinTheTimeOutAndSaysSo) {
   const std::string out = host.process().out();
   EXPECT_EQ(qtest::countOf(out, " --- createComponent took "), 0) << out;
   EXPECT_TRUE(inOrder(out, {" - ManagerRunner::svc() ending.", " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
-  const std::string::size_type line = out.find(" - ManagerRunner: shutting the manager down took ");
-  ASSERT_NE(line, std::string::npos) << out;
-  EXPECT_NE(out.find(" s: a naming service of corba.nameservers (" + names.address() +
-                         ") did not answer within the call time-out of 1000 ms; names may be left bound there.\n",
-                     line),
+  EXPECT_NE(timedLine(out, " - ManagerRunner: shutting the manager down took ",
+                      namingTail(names.address(), "1000", "names may be left bound there.")),
             std::string::npos)
       << out;
 }
@@ -108,11 +120,8 @@ TEST(NamingTimeout, AStartAgainstASilentNamingServiceIsBoundedAndSaid) {
   host.process().closeStdin();
   EXPECT_EQ(host.process().wait(40), 0);
   const std::string out = host.process().out();
-  const std::string::size_type line = out.find(" - ManagerRunner: starting the manager took ");
-  ASSERT_NE(line, std::string::npos) << out;
-  EXPECT_NE(out.find(" s: a naming service of corba.nameservers (" + silent.address() +
-                         ") did not answer within the call time-out of 1000 ms; components may be missing there.\n",
-                     line),
+  EXPECT_NE(timedLine(out, " - ManagerRunner: starting the manager took ",
+                      namingTail(silent.address(), "1000", "components may be missing there.")),
             std::string::npos)
       << out;
   EXPECT_TRUE(inOrder(out, {" - Registering RTC(Gyro) in RTCHolder", " - Starting RobotRTC(Gyro)",
