@@ -5,6 +5,7 @@
 
 #include "base/CachedTime.h"
 #include "base/HostApi.h"
+#include "base/HostErrorReports.h"
 #include "base/Output.h"
 #include "plugin/MenuDialogs.h"
 #include "plugin/PluginRuntime.h"

@@ -1,7 +1,6 @@
 #pragma once
 // The plug-in's entry points, called by the host on its main thread.
 #include "base/Export.h"
-#include "base/HostErrorReports.h"
 
 QUILLON_EXPORT unsigned char v_repStart(void* reservedPointer, int reservedInt);
 QUILLON_EXPORT void v_repEnd();

@@ -72,11 +72,12 @@ int createAndHold(const std::string& argument, const std::string& name) {
   // The registration in the naming services is the only call of the
   // creation that leaves the process; the manager keeps its failure to itself.
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  if (quillon::reachedCallTimeout(seconds, quillon::callTimeout()))
+  if (quillon::reachedCallTimeout(seconds, quillon::callTimeout())) {
+    const std::string missing = std::string(component->getInstanceName()) + " may be missing there.";
     quillon::printLine(" --- " + quillon::namingTimeoutLine("createComponent", seconds, quillon::callTimeout(),
                                                            manager.getConfig().getProperty("corba.nameservers"),
-                                                           component->getInstanceName() +
-                                                               std::string(" may be missing there.")));
+                                                           missing));
+  }
   rtcHolder().add(component->getObjRef(), name, nullptr);
   return 0;
 }
