@@ -93,7 +93,7 @@ TEST(NamingTimeout, ASpawnWaitsOnlyTheTimeOutForAStoppedNamingService) {
 // each call bounded, and SIGTERM ends the host as quit does.
 TEST(NamingTimeout, TheEndUnbindsWithinTheTimeOutAndSaysSo) {
   qtest::NameServer names;
-  Host host(names.address(), "corba.args: -ORBclientCallTimeOutPeriod 1000");
+  Host host(names.address(), "corba.args: -ORBclientCallTimeOutPeriod 2000");
   ASSERT_TRUE(host.waitForManager()) << host.process().out();
   host.process().writeLine("menu Add Gyro RTC\nanswer Gyro\nanswer");
   ASSERT_TRUE(host.process().waitForOutput(" - Registering RTC(Gyro) in RTCHolder\n", 20)) << host.process().out();
@@ -104,7 +104,7 @@ TEST(NamingTimeout, TheEndUnbindsWithinTheTimeOutAndSaysSo) {
   EXPECT_EQ(qtest::countOf(out, " --- createComponent took "), 0) << out;
   EXPECT_TRUE(inOrder(out, {" - ManagerRunner::svc() ending.", " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
   EXPECT_NE(timedLine(out, " - ManagerRunner: shutting the manager down took ",
-                      namingTail(names.address(), "1000", "names may be left bound there.")),
+                      namingTail(names.address(), "2000", "names may be left bound there.")),
             std::string::npos)
       << out;
 }
@@ -114,14 +114,14 @@ TEST(NamingTimeout, TheEndUnbindsWithinTheTimeOutAndSaysSo) {
 TEST(NamingTimeout, AStartAgainstASilentNamingServiceIsBoundedAndSaid) {
   qtest::SilentNameServer silent;
   ASSERT_NE(silent.port(), 0);
-  Host host(silent.address(), "corba.args: -ORBclientCallTimeOutPeriod 1000");
+  Host host(silent.address(), "corba.args: -ORBclientCallTimeOutPeriod 2000");
   ASSERT_TRUE(host.waitForManager()) << host.process().out();
   host.process().writeLine("menu Add Gyro RTC\nanswer Gyro\nanswer\nstep 2\nquit");
   host.process().closeStdin();
   EXPECT_EQ(host.process().wait(40), 0);
   const std::string out = host.process().out();
   EXPECT_NE(timedLine(out, " - ManagerRunner: starting the manager took ",
-                      namingTail(silent.address(), "1000", "components may be missing there.")),
+                      namingTail(silent.address(), "2000", "components may be missing there.")),
             std::string::npos)
       << out;
   EXPECT_TRUE(inOrder(out, {" - Registering RTC(Gyro) in RTCHolder", " - Starting RobotRTC(Gyro)",

@@ -30,7 +30,7 @@ class SyncTest : public ::testing::Test {
     testmanager::manager();
     probe::clearLog();
     // The plug-in's ORB has a call time-out; this process's has none of its own.
-    omniORB::setClientCallTimeout(1000);
+    omniORB::setClientCallTimeout(3000);
   }
   void TearDown() override {
     omniORB::setClientCallTimeout(0);

@@ -3,7 +3,6 @@
 // this test as a client) calls it.
 #include <gtest/gtest.h>
 #include <omniORB4/CORBA.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -417,13 +416,13 @@ TEST(ServiceEndToEnd, SaysSoWhenNoSimulatorIsReachable) {
 TEST(ServiceEndToEnd, AStoppedSimulatorIsNoSimulatorWithinTheTimeOut) {
   SimulatorHost sim;
   ASSERT_NO_FATAL_FAILURE(waitForService(sim));
-  ASSERT_EQ(kill(sim.host().pid(), SIGSTOP), 0);
-  qtest::ProcessResult r = sim.quillon({"--timeout", "1", "time"});
-  kill(sim.host().pid(), SIGCONT);
+  sim.host().freeze();
+  qtest::ProcessResult r = sim.quillon({"--timeout", "3", "time"});
+  sim.host().thaw();
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err, "quillon: no simulator reachable: the simulator registered as " + sim.dediredPath() + " on " +
-                       sim.nameServer() + " does not answer within 1 s\n");
+                       sim.nameServer() + " does not answer within 3 s\n");
   r = sim.quillon({"timestep"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Simulation time step: 0.05 s\n");

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -101,6 +102,19 @@ bool readInto(int fd, std::string& sink) {
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return -1;
+}
+
+// Stops a child of this process and returns once it has stopped: SIGSTOP
+// wakes one thread of the child, and until that thread runs (later, on a busy
+// machine) the others go on serving. False when the child ended instead
+// (its status in *status).
+bool stopChild(pid_t pid, int* status) {
+  if (::kill(pid, SIGSTOP) != 0) return false;
+  for (;;) {
+    const pid_t r = waitpid(pid, status, WUNTRACED);
+    if (r == pid && WIFSTOPPED(*status)) return true;
+    if (r == pid || (r < 0 && errno != EINTR)) return false;
+  }
 }
 
 }  // namespace
@@ -221,7 +235,8 @@ NameServer::~NameServer() {
 std::string NameServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void NameServer::freeze() {
-  if (pid_ > 0 && !frozen_) frozen_ = ::kill(pid_, SIGSTOP) == 0;
+  int status = 0;
+  if (pid_ > 0 && !frozen_) frozen_ = stopChild(pid_, &status);
 }
 
 void NameServer::thaw() {
@@ -441,6 +456,15 @@ int BackgroundProcess::wait(double timeoutSeconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+void BackgroundProcess::freeze() {
+  if (impl_->reaped || pid_ <= 0) return;
+  if (!stopChild(pid_, &impl_->status) && !WIFSTOPPED(impl_->status)) impl_->reaped = true;
+}
+
+void BackgroundProcess::thaw() {
+  if (!impl_->reaped && pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void BackgroundProcess::kill() {

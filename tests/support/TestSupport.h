@@ -36,8 +36,9 @@ class NameServer {
   int port() const { return port_; }
   std::string address() const;  // "127.0.0.1:PORT"
   pid_t pid() const { return pid_; }
-  // Stops the process (SIGSTOP): connections are still taken, calls never
-  // answered. thaw() (or the destructor) lets it go on.
+  // Stops the process (SIGSTOP) and returns once it has stopped: connections
+  // are still taken, calls never answered. thaw() (or the destructor) lets it
+  // go on.
   void freeze();
   void thaw();
 
@@ -123,6 +124,10 @@ class BackgroundProcess {
   // Exit code; kills the child and returns -1 when it does not end in time.
   int wait(double timeoutSeconds);
   void kill();
+  // Stops the child (SIGSTOP) and returns once it has stopped; thaw() lets it
+  // go on (SIGCONT).
+  void freeze();
+  void thaw();
   pid_t pid() const { return pid_; }
 
  private:
