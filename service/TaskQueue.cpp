@@ -197,8 +197,6 @@ void abandonRequests() {
 
 void noteRunInProgress(bool inProgress) { aRunIsInProgress = inProgress; }
 
-bool runInProgress() { return aRunIsInProgress; }
-
 void executeNextTask() {
   Task task = takeTask();
   if (!quillon::isExecutableKind(task.kind)) return;

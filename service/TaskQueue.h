@@ -77,11 +77,10 @@ void abandonRequests();
 // Called once per host message.
 void executeNextTask();
 
-// Whether a simulation run is in progress (running or paused), as the host
-// thread knows it: from the host's messages (a run about to start, a run
-// ended) and from the starts the executor made. Host thread only.
+// Tells the executor whether a simulation run is in progress (running or
+// paused): from the host's messages, a run about to start or ended. The
+// executor notes the starts it makes itself. Host thread only.
 void noteRunInProgress(bool inProgress);
-bool runInProgress();
 
 namespace quillon {
 

@@ -156,7 +156,6 @@ TEST_F(ServantTest, AResumeThatIsNoResumeIsRefusedAsSuch) {
   fakeHost.host().startResult = 1;
   servicetest::CapturedStdout captured;
   EXPECT_EQ(servant_.start(), qlv::RETVAL_OK);
-  EXPECT_TRUE(runInProgress());
   EXPECT_EQ(servant_.resume(), qlv::RETVAL_OK);
 }
 
