@@ -7,6 +7,7 @@
 #define QUILLON_HOST_FUNCTIONS(QUILLON_HOST_FUNCTION)                                                  \
   QUILLON_HOST_FUNCTION(int, simGetIntegerParameter, (int parameter, int* intState))                   \
   QUILLON_HOST_FUNCTION(int, simSetIntegerParameter, (int parameter, int intState))                    \
+  QUILLON_HOST_FUNCTION(char*, simGetLastError, ())                                                     \
   QUILLON_HOST_FUNCTION(int, simAddModuleMenuEntry, (const char* entryLabel, int itemCount, int* itemHandles)) \
   QUILLON_HOST_FUNCTION(int, simSetModuleMenuItemState, (int itemHandle, int state, const char* label)) \
   QUILLON_HOST_FUNCTION(int, simDisplayDialog,                                                          \

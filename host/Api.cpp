@@ -17,14 +17,17 @@ using namespace qhost;
 
 namespace {
 
-// Reports a failed call on standard error unless the error-report mode is 0. It allocates
-// nothing, so that it can also report an allocation failure.
+// Reports a failed call on standard error and keeps it as the last error,
+// unless the error-report mode is 0. The report itself allocates nothing, so
+// that it can also report an allocation failure.
 void report(const char* function, const char* why) {
   int mode = 1;
   try {
-    mode = host().errorReportMode;
+    HostState& h = host();
+    mode = h.errorReportMode;
+    if (mode != 0) h.lastError = std::string(function) + ": " + why;
   } catch (...) {
-    // No host state could be made: report anyway.
+    // No host state could be made, or no message kept: report anyway.
   }
   if (mode != 0) std::fprintf(stderr, "host API error: %s: %s\n", function, why);
 }
@@ -41,11 +44,12 @@ char* failedNull(const char* function, const std::string& why) {
   return nullptr;
 }
 
-// Runs a call body; an exception (allocation failure) becomes the error result.
+// Runs a call body, which is given the call's name for its reports; an
+// exception (allocation failure) becomes the error result.
 template <typename R, typename F>
 R guarded(const char* function, R failure, F body) {
   try {
-    return body();
+    return body(function);
   } catch (const std::exception& e) {
     report(function, e.what());
   } catch (...) {
@@ -143,9 +147,9 @@ int moveObject(const char* function, int handle, int relativeTo, const float* va
 extern "C" {
 
 int simGetIntegerParameter(int parameter, int* intState) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     HostState& h = host();
-    if (intState == nullptr) return failed(__func__, "null output");
+    if (intState == nullptr) return failed(function, "null output");
     if (parameter == 0) {
       *intState = h.errorReportMode;
       return 1;
@@ -154,35 +158,45 @@ int simGetIntegerParameter(int parameter, int* intState) {
       *intState = h.version;
       return 1;
     }
-    report(__func__, "unknown parameter " + std::to_string(parameter));
+    report(function, "unknown parameter " + std::to_string(parameter));
     return -1;
   });
 }
 
 int simSetIntegerParameter(int parameter, int intState) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     if (parameter == 0) {
       host().errorReportMode = intState;
       return 1;
     }
-    report(__func__, parameter == 1 ? "parameter 1 cannot be set" : "unknown parameter " + std::to_string(parameter));
+    report(function, parameter == 1 ? "parameter 1 cannot be set" : "unknown parameter " + std::to_string(parameter));
     return -1;
   });
 }
 
+char* simGetLastError() {
+  return guarded(__func__, static_cast<char*>(nullptr), [&](const char*) -> char* {
+    HostState& h = host();
+    if (h.errorReportMode == 0 || h.lastError.empty()) return nullptr;
+    char* message = copyText(h.lastError);
+    h.lastError.clear();
+    return message;
+  });
+}
+
 int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandles) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     if (entryLabel == nullptr || itemCount < 0 || (itemCount > 0 && itemHandles == nullptr))
-      return failed(__func__, "invalid arguments");
+      return failed(function, "invalid arguments");
     host().menu.add(entryLabel, itemCount, itemHandles);
     return 1;
   });
 }
 
 int simSetModuleMenuItemState(int itemHandle, int state, const char* label) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     MenuItem* item = host().menu.item(itemHandle);
-    if (item == nullptr) return failed(__func__, "unknown menu item " + std::to_string(itemHandle));
+    if (item == nullptr) return failed(function, "unknown menu item " + std::to_string(itemHandle));
     item->state = state;
     if (label != nullptr) item->label = label;
     return 1;
@@ -191,9 +205,9 @@ int simSetModuleMenuItemState(int itemHandle, int state, const char* label) {
 
 int simDisplayDialog(const char* titleText, const char* mainText, int dialogType, const char* initialText,
                      const float* /*titleColors*/, const float* /*dialogColors*/, int* elementHandle) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     if (titleText == nullptr || mainText == nullptr || dialogType < 0)
-      return failed(__func__, "invalid arguments");
+      return failed(function, "invalid arguments");
     int handle = host().dialogs.open(titleText, mainText, dialogType, initialText == nullptr ? "" : initialText);
     if (elementHandle != nullptr) *elementHandle = handle;
     std::fprintf(stderr, "quillon-host: dialog %d opened: %s: %s\n", handle, titleText, mainText);
@@ -202,38 +216,38 @@ int simDisplayDialog(const char* titleText, const char* mainText, int dialogType
 }
 
 int simGetDialogResult(int genericDialogHandle) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     const Dialog* d = host().dialogs.find(genericDialogHandle);
-    if (d == nullptr) return failed(__func__, "unknown dialog " + std::to_string(genericDialogHandle));
+    if (d == nullptr) return failed(function, "unknown dialog " + std::to_string(genericDialogHandle));
     return d->result;
   });
 }
 
 char* simGetDialogInput(int genericDialogHandle) {
-  return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
+  return guarded(__func__, static_cast<char*>(nullptr), [&](const char* function) -> char* {
     const Dialog* d = host().dialogs.find(genericDialogHandle);
-    if (d == nullptr) return failedNull(__func__, "unknown dialog " + std::to_string(genericDialogHandle));
+    if (d == nullptr) return failedNull(function, "unknown dialog " + std::to_string(genericDialogHandle));
     return copyText(d->input);
   });
 }
 
 int simReleaseBuffer(char* buffer) {
-  return guarded(__func__, -1, [&] {
-    if (!host().buffers.release(buffer)) return failed(__func__, "not a buffer the host handed out");
+  return guarded(__func__, -1, [&](const char* function) {
+    if (!host().buffers.release(buffer)) return failed(function, "not a buffer the host handed out");
     return 1;
   });
 }
 
 float simGetSimulationTime() {
-  return guarded(__func__, -1.0f, [] { return simulationTime(host()); });
+  return guarded(__func__, -1.0f, [](const char*) { return simulationTime(host()); });
 }
 
 float simGetSimulationTimeStep() {
-  return guarded(__func__, -1.0f, [] { return static_cast<float>(host().timeStep); });
+  return guarded(__func__, -1.0f, [](const char*) { return static_cast<float>(host().timeStep); });
 }
 
 int simStartSimulation() {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char*) {
     HostState& h = host();
     if (h.stopDue) return 0;
     switch (h.state) {
@@ -254,7 +268,7 @@ int simStartSimulation() {
 }
 
 int simPauseSimulation() {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char*) {
     HostState& h = host();
     if (h.state != SimulationState::Running) return 0;
     h.state = SimulationState::Paused;
@@ -263,7 +277,7 @@ int simPauseSimulation() {
 }
 
 int simStopSimulation() {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char*) {
     HostState& h = host();
     if (h.state == SimulationState::Stopped) return 0;
     h.stopDue = true;
@@ -272,59 +286,59 @@ int simStopSimulation() {
 }
 
 int simLoadScene(const char* filename) {
-  return guarded(__func__, -1, [&] {
-    if (filename == nullptr) return failed(__func__, "null file name");
+  return guarded(__func__, -1, [&](const char* function) {
+    if (filename == nullptr) return failed(function, "null file name");
     std::string error;
-    if (!loadScene(filename, error)) return failed(__func__, error);
+    if (!loadScene(filename, error)) return failed(function, error);
     return 1;
   });
 }
 
 int simGetObjectHandle(const char* objectName) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     int handle = objectName == nullptr ? -1 : host().scene.handleOf(objectName);
-    if (handle < 0) report(__func__, std::string("no object named '") + (objectName ? objectName : "") + "'");
+    if (handle < 0) report(function, std::string("no object named '") + (objectName ? objectName : "") + "'");
     return handle;
   });
 }
 
 int simGetObjectType(int objectHandle) {
-  return guarded(__func__, -1, [&] {
-    const SceneObject* o = objectOrReport(__func__, objectHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    const SceneObject* o = objectOrReport(function, objectHandle);
     return o == nullptr ? -1 : o->type;
   });
 }
 
 int simGetObjectChild(int objectHandle, int index) {
-  return guarded(__func__, -1, [&] {
-    const SceneObject* o = objectOrReport(__func__, objectHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    const SceneObject* o = objectOrReport(function, objectHandle);
     if (o == nullptr || index < 0 || static_cast<size_t>(index) >= o->children.size()) return -1;
     return o->children[static_cast<size_t>(index)];
   });
 }
 
 char* simGetObjectName(int objectHandle) {
-  return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
-    const SceneObject* o = objectOrReport(__func__, objectHandle);
+  return guarded(__func__, static_cast<char*>(nullptr), [&](const char* function) -> char* {
+    const SceneObject* o = objectOrReport(function, objectHandle);
     return o == nullptr ? nullptr : copyText(o->name);
   });
 }
 
 int simGetNameSuffix(const char* name) {
-  return guarded(__func__, -1, [&] { return name == nullptr ? -1 : nameSuffix(name); });
+  return guarded(__func__, -1, [&](const char*) { return name == nullptr ? -1 : nameSuffix(name); });
 }
 
 int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsigned char /*notUsedButKeepZero*/) {
-  return guarded(__func__, -1, [&] {
-    if (dataName == nullptr || dataName[0] == '\0') return failed(__func__, "empty tube name");
+  return guarded(__func__, -1, [&](const char* function) {
+    if (dataName == nullptr || dataName[0] == '\0') return failed(function, "empty tube name");
     return host().tubes.open(dataHeader, dataName, readBufferSize);
   });
 }
 
 char* simTubeRead(int tubeHandle, int* dataLength) {
-  return guarded(__func__, static_cast<char*>(nullptr), [&]() -> char* {
+  return guarded(__func__, static_cast<char*>(nullptr), [&](const char* function) -> char* {
     HostState& h = host();
-    if (!h.tubes.isOpen(tubeHandle)) return failedNull(__func__, "unknown tube " + std::to_string(tubeHandle));
+    if (!h.tubes.isOpen(tubeHandle)) return failedNull(function, "unknown tube " + std::to_string(tubeHandle));
     std::vector<char> message;
     if (!h.tubes.read(tubeHandle, message)) return nullptr;
     char* b = h.buffers.allocate(message.size());
@@ -335,9 +349,9 @@ char* simTubeRead(int tubeHandle, int* dataLength) {
 }
 
 int simGetObjectPosition(int objectHandle, int relativeToObjectHandle, float* position) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     Pose pose;
-    if (position == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
+    if (position == nullptr || !relativePose(function, objectHandle, relativeToObjectHandle, pose)) return -1;
     position[0] = static_cast<float>(pose.pos.x);
     position[1] = static_cast<float>(pose.pos.y);
     position[2] = static_cast<float>(pose.pos.z);
@@ -346,9 +360,9 @@ int simGetObjectPosition(int objectHandle, int relativeToObjectHandle, float* po
 }
 
 int simGetObjectOrientation(int objectHandle, int relativeToObjectHandle, float* eulerAngles) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     Pose pose;
-    if (eulerAngles == nullptr || !relativePose(__func__, objectHandle, relativeToObjectHandle, pose)) return -1;
+    if (eulerAngles == nullptr || !relativePose(function, objectHandle, relativeToObjectHandle, pose)) return -1;
     Vec3 e = eulerFromRotation(pose.rot);
     eulerAngles[0] = static_cast<float>(e.x);
     eulerAngles[1] = static_cast<float>(e.y);
@@ -374,8 +388,8 @@ int simSetObjectOrientation(int objectHandle, int relativeToObjectHandle, const 
 }
 
 int simGetVisionSensorResolution(int sensorHandle, int* resolution) {
-  return guarded(__func__, -1, [&] {
-    const SceneObject* o = visionSensorOrReport(__func__, sensorHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    const SceneObject* o = visionSensorOrReport(function, sensorHandle);
     if (o == nullptr || resolution == nullptr) return -1;
     resolution[0] = o->vision.width;
     resolution[1] = o->vision.height;
@@ -384,25 +398,25 @@ int simGetVisionSensorResolution(int sensorHandle, int* resolution) {
 }
 
 float* simGetVisionSensorImage(int sensorHandle) {
-  return guarded(__func__, static_cast<float*>(nullptr), [&]() -> float* {
-    if (visionSensorOrReport(__func__, sensorHandle) == nullptr) return nullptr;
+  return guarded(__func__, static_cast<float*>(nullptr), [&](const char* function) -> float* {
+    if (visionSensorOrReport(function, sensorHandle) == nullptr) return nullptr;
     return copyFloats(currentImage(host(), sensorHandle).rgb);
   });
 }
 
 float* simGetVisionSensorDepthBuffer(int sensorHandle) {
-  return guarded(__func__, static_cast<float*>(nullptr), [&]() -> float* {
-    if (visionSensorOrReport(__func__, sensorHandle) == nullptr) return nullptr;
+  return guarded(__func__, static_cast<float*>(nullptr), [&](const char* function) -> float* {
+    if (visionSensorOrReport(function, sensorHandle) == nullptr) return nullptr;
     return copyFloats(currentImage(host(), sensorHandle).depth);
   });
 }
 
 int simCheckVisionSensor(int visionSensorHandle, int entityHandle, float** auxValues, int** auxValuesCount) {
-  return guarded(__func__, -1, [&] {
+  return guarded(__func__, -1, [&](const char* function) {
     HostState& h = host();
-    if (visionSensorOrReport(__func__, visionSensorHandle) == nullptr) return -1;
+    if (visionSensorOrReport(function, visionSensorHandle) == nullptr) return -1;
     if (entityHandle != -2 && h.scene.find(entityHandle) == nullptr)
-      return failed(__func__, "unknown entity " + std::to_string(entityHandle));
+      return failed(function, "unknown entity " + std::to_string(entityHandle));
     h.images.erase(visionSensorHandle);  // render now, as asked
     const RenderedImage& image = currentImage(h, visionSensorHandle);
     // One packet of 15 values: minimum, maximum and average of intensity, red, green, blue and depth.
@@ -444,8 +458,8 @@ int simCheckVisionSensor(int visionSensorHandle, int entityHandle, float** auxVa
 }
 
 int simGetJointPosition(int objectHandle, float* position) {
-  return guarded(__func__, -1, [&] {
-    const SceneObject* j = jointOrReport(__func__, objectHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    const SceneObject* j = jointOrReport(function, objectHandle);
     if (j == nullptr || position == nullptr) return -1;
     *position = static_cast<float>(j->joint.position);
     return 1;
@@ -453,8 +467,8 @@ int simGetJointPosition(int objectHandle, float* position) {
 }
 
 int simJointGetForce(int jointHandle, float* forceOrTorque) {
-  return guarded(__func__, -1, [&] {
-    const SceneObject* j = jointOrReport(__func__, jointHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    const SceneObject* j = jointOrReport(function, jointHandle);
     if (j == nullptr || forceOrTorque == nullptr) return -1;
     *forceOrTorque = static_cast<float>(j->joint.force);
     return 1;
@@ -462,8 +476,8 @@ int simJointGetForce(int jointHandle, float* forceOrTorque) {
 }
 
 int simSetJointTargetPosition(int objectHandle, float targetPosition) {
-  return guarded(__func__, -1, [&] {
-    SceneObject* j = jointOrReport(__func__, objectHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    SceneObject* j = jointOrReport(function, objectHandle);
     if (j == nullptr || !std::isfinite(targetPosition)) return -1;
     // The latest kind of command decides how the motor is driven, so a joint answers both
     // position and velocity commands whatever mode the scene file gave it.
@@ -474,8 +488,8 @@ int simSetJointTargetPosition(int objectHandle, float targetPosition) {
 }
 
 int simSetJointTargetVelocity(int objectHandle, float targetVelocity) {
-  return guarded(__func__, -1, [&] {
-    SceneObject* j = jointOrReport(__func__, objectHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    SceneObject* j = jointOrReport(function, objectHandle);
     if (j == nullptr || !std::isfinite(targetVelocity)) return -1;
     j->joint.targetVelocity = targetVelocity;
     j->joint.mode = JointMode::Velocity;
@@ -484,8 +498,8 @@ int simSetJointTargetVelocity(int objectHandle, float targetVelocity) {
 }
 
 int simSetJointForce(int objectHandle, float forceOrTorque) {
-  return guarded(__func__, -1, [&] {
-    SceneObject* j = jointOrReport(__func__, objectHandle);
+  return guarded(__func__, -1, [&](const char* function) {
+    SceneObject* j = jointOrReport(function, objectHandle);
     if (j == nullptr || !std::isfinite(forceOrTorque)) return -1;
     j->joint.maxForce = std::fabs(forceOrTorque);
     return 1;

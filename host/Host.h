@@ -1,6 +1,7 @@
 #pragma once
 // The host's state behind the C API and the control interface.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "host/Control.h"
@@ -35,6 +36,7 @@ struct HostState {
   long long sceneStamp = 0;  // changes whenever the scene may look different
   std::map<int, RenderedImage> images;
   int errorReportMode = 1;
+  std::string lastError;  // kept while errors are reported, until read; empty: none
   int version = 30201;
 };
 

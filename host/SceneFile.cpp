@@ -1,6 +1,10 @@
 #include "host/SceneFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -255,7 +259,11 @@ bool parseScene(const std::string& textIn, Scene& scene, std::string& error) {
     scene = std::move(built);
     return true;
   } catch (const json::exception& e) {
-    error = std::string("invalid JSON: ") + e.what();
+    // What follows the library's "[json.exception.<kind>.<id>] " says it,
+    // with the line and column of a syntax error.
+    const std::string what = e.what();
+    const std::string::size_type tag = what.rfind("[json.exception.", 0) == 0 ? what.find("] ") : std::string::npos;
+    error = "invalid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2));
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -263,9 +271,18 @@ bool parseScene(const std::string& textIn, Scene& scene, std::string& error) {
 }
 
 bool loadSceneFile(const std::string& path, Scene& scene, std::string& error) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    error = "cannot read '" + path + "': " + (errno == ENOENT ? "no such file" : std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = "cannot read '" + path + "': not a file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read '" + path + "'";
+    error = "cannot read '" + path + "': " + std::strerror(errno);
     return false;
   }
   std::ostringstream content;

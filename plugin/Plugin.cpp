@@ -5,6 +5,7 @@
 
 #include "base/CachedTime.h"
 #include "base/HostApi.h"
+#include "base/HostErrorReports.h"
 #include "base/Output.h"
 #include "plugin/MenuDialogs.h"
 #include "plugin/PluginRuntime.h"
@@ -108,9 +109,7 @@ void v_repEnd() {
 void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
   // The host's error reports are silenced while the plug-in works and the
   // host's own mode is restored afterwards, whatever happened in between.
-  int errorReportMode = 0;
-  simGetIntegerParameter(quillon::errorReportModeParameter, &errorReportMode);
-  simSetIntegerParameter(quillon::errorReportModeParameter, 0);
+  quillon::ErrorReportMode silenced(quillon::errorReportsOff);
   try {
     handle(message, auxiliaryData);
   } catch (const std::exception& e) {
@@ -126,6 +125,5 @@ void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
   } catch (...) {
     reportFailure("task executor", "unknown exception");
   }
-  simSetIntegerParameter(quillon::errorReportModeParameter, errorReportMode);
   return nullptr;
 }

@@ -17,7 +17,6 @@ enum HostMessage {
   simulationStepDone = 298,
 };
 
-const int errorReportModeParameter = 0;
 const int programVersionParameter = 1;
 const int oldestSupportedVersion = 20604;
 

@@ -31,9 +31,15 @@ void endComponentRuntime() {
   runner = nullptr;
 }
 
-void startHeldComponents() { rtcHolder().startAll(); }
+void startHeldComponents() {
+  noteRunInProgress(true);
+  rtcHolder().startAll();
+}
 
-void stopHeldComponents() { rtcHolder().stopAll(); }
+void stopHeldComponents() {
+  noteRunInProgress(false);
+  rtcHolder().stopAll();
+}
 
 void stepHeldComponents(float step) { rtcHolder().stepAll(step); }
 

@@ -22,7 +22,8 @@ void startComponentRuntime();
 // Releases the held components and ends the runner; returns once the manager
 // is shut down and the runner's thread has finished.
 void endComponentRuntime();
-// Simulation about to start / ended / one step done.
+// Simulation about to start / ended / one step done. The first two also
+// tell the task executor whether a run is in progress.
 void startHeldComponents();
 void stopHeldComponents();
 void stepHeldComponents(float step);

@@ -12,6 +12,7 @@
 
 #include "base/Output.h"
 #include "components/ComponentProfile.h"
+#include "runtime/CallTimeout.h"
 #include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
@@ -27,6 +28,26 @@ void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
 const std::chrono::milliseconds endPoll(10);
 
 std::atomic<bool> managerIsRunning(false);
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point begin) {
+  return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// The manager contacts its naming services inside init() and binds and
+// unbinds names inside its component creations and its shutdown, where the
+// plug-in cannot see the call; an operation that waited as long as the call
+// time-out did so on a naming service.
+void reportNamingTimeout(RTC::Manager& manager, const char* operation, Clock::time_point begin,
+                         const char* consequence) {
+  const double seconds = secondsSince(begin);
+  if (!quillon::reachedCallTimeout(seconds, quillon::callTimeout())) return;
+  quillon::printLine(std::string(" - ManagerRunner: ") +
+                     quillon::namingTimeoutLine(operation, seconds, quillon::callTimeout(),
+                                                manager.getConfig().getProperty("corba.nameservers"),
+                                                consequence));
+}
 
 }  // namespace
 
@@ -63,6 +84,7 @@ int ManagerRunner::open(void*) {
   // The manager's ORB reads the environment on the new thread; setenv must
   // come before it, while no thread of the plug-in's reads the environment.
   quillon::raiseOrbMessageLimit();
+  quillon::setDefaultCallTimeout();
   activate();
   return 0;
 }
@@ -72,17 +94,24 @@ int ManagerRunner::svc() {
   quillon::ManagerGuard guard;
   try {
     quillon::printLine(" - ManagerRunner::svc() starts.");
+    const Clock::time_point startBegin = Clock::now();
     manager = quillon::ManagerGuard::init({"vrep"});
+    quillon::setCallTimeout(quillon::effectiveCallTimeout(manager->getConfig().getProperty("corba.args")));
     manager->setModuleInitProc(initProc);
     manager->activateManager();
+    reportNamingTimeout(*manager, "starting the manager", startBegin,
+                        "components may be missing there.");
     guard.serve(*manager);
     quillon::setManagerRunning(true);
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
     quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() ending.");
     manager->unloadAll();
+    const Clock::time_point shutdownBegin = Clock::now();
     // The guard's thread is the second joiner that shutdown() waits for.
     guard.shutdown();
+    reportNamingTimeout(*manager, "shutting the manager down", shutdownBegin,
+                        "names may be left bound there.");
     quillon::printLine(" - ManagerRunner::svc() ends.");
   } catch (const std::exception& e) {
     quillon::setManagerRunning(false);

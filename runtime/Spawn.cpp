@@ -8,8 +8,11 @@
 #include <rtm/Manager.h>
 #include <rtm/RTObject.h>
 
+#include <chrono>
+
 #include "base/HostApi.h"
 #include "base/Output.h"
+#include "runtime/CallTimeout.h"
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/SpawnArgument.h"
@@ -54,15 +57,26 @@ int createAndHold(const std::string& argument, const std::string& name) {
     quillon::printLine(" --- RTC::Manager is not running yet. RTC not created.");
     return -1;
   }
+  RTC::Manager& manager = RTC::Manager::instance();
   RTC::RTObject_impl* component = nullptr;
+  const auto begin = std::chrono::steady_clock::now();
   try {
-    component = RTC::Manager::instance().createComponent(argument.c_str());
+    component = manager.createComponent(argument.c_str());
   } catch (...) {
     component = nullptr;
   }
   if (component == nullptr) {
     quillon::printLine(" --- Failed to create RTC.");
     return -1;
+  }
+  // The registration in the naming services is the only call of the
+  // creation that leaves the process; the manager keeps its failure to itself.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  if (quillon::reachedCallTimeout(seconds, quillon::callTimeout())) {
+    const std::string missing = std::string(component->getInstanceName()) + " may be missing there.";
+    quillon::printLine(" --- " + quillon::namingTimeoutLine("createComponent", seconds, quillon::callTimeout(),
+                                                           manager.getConfig().getProperty("corba.nameservers"),
+                                                           missing));
   }
   rtcHolder().add(component->getObjRef(), name, nullptr);
   return 0;

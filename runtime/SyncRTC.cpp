@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/Output.h"
+#include "runtime/NamingProbe.h"
 #include "runtime/RTCHolder.h"
 
 namespace quillon {
@@ -34,8 +35,19 @@ SyncTarget splitSyncTarget(const std::string& text) {
 
 namespace {
 
-int synchronize(const std::string& text, const quillon::SyncTarget& target) {
+void reportSilent(const std::string& peer) {
+  quillon::printLine(" --- syncRTC failed: " + peer + " does not answer (CORBA::TIMEOUT)");
+}
+
+// Every call below but the context's own goes to another process: peer names
+// the one that is being called, for a call that times out.
+int synchronize(const std::string& text, const quillon::SyncTarget& target, std::string& peer) {
   RTC::Manager& manager = RTC::Manager::instance();
+  peer = "name server " + target.nameServer;
+  if (quillon::namingServiceSilent(manager.getORB(), target.nameServer)) {
+    reportSilent(peer);
+    return -1;
+  }
   RTC::CorbaNaming naming(manager.getORB(), target.nameServer.c_str());
 
   CORBA::Object_var object;
@@ -49,6 +61,7 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
     quillon::printLine(" --- resolve failed");
     return -1;
   }
+  peer = "RTC " + target.path;
 
   RTC::CorbaConsumer<RTC::RTObject> rtc;
   if (!rtc.setObject(object)) {
@@ -92,12 +105,15 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
 int syncRTC(const std::string& text) {
   // The name server or the component may be unreachable, the name ill-formed
   // or the component gone: every such failure ends the request as a failure.
+  std::string peer;
   try {
     quillon::printLine(" -- syncRTC to " + text);
     quillon::SyncTarget target = quillon::splitSyncTarget(text);
     quillon::printLine(" --- NameServer : " + target.nameServer);
     quillon::printLine(" --- RTC        : " + target.path);
-    return synchronize(text, target);
+    return synchronize(text, target, peer);
+  } catch (const CORBA::TIMEOUT&) {
+    reportSilent(peer);
   } catch (const CORBA::SystemException& e) {
     quillon::printLine(std::string(" --- syncRTC failed: CORBA::") + e._name());
   } catch (const CORBA::Exception& e) {

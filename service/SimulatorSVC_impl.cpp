@@ -32,8 +32,17 @@ qlv::RETURN_VALUE SimulatorSVC_impl::start() { return returnCheck(request(START)
 
 qlv::RETURN_VALUE SimulatorSVC_impl::pause() { return returnCheck(request(PAUSE)); }
 
-// The host continues a paused simulation when asked to start it.
-qlv::RETURN_VALUE SimulatorSVC_impl::resume() { return returnCheck(request(START)); }
+// The host continues a paused simulation when asked to start it. Anything
+// else is no resume (the simulation is stopped, or runs): refused as such, so
+// that a client can tell it from a failure.
+qlv::RETURN_VALUE SimulatorSVC_impl::resume() {
+  Task task;
+  task.kind = START;
+  task.resume = true;
+  const TaskResult result = requestTask(task);
+  const qlv::RETURN_VALUE value = returnCheck(result);
+  return result.code == -2 ? qlv::RETVAL_INVALID_PRECONDITION : value;
+}
 
 qlv::RETURN_VALUE SimulatorSVC_impl::stop() { return returnCheck(request(STOP)); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/HostApi.h"
+#include "base/HostErrorReports.h"
 #include "base/Output.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
@@ -31,6 +32,9 @@ std::deque<TaskResult> resultQueue;
 
 // Held by one request from its post to the take of its result.
 std::mutex requestLock;
+
+// Host thread only.
+bool aRunIsInProgress = false;
 
 TaskResult failure() {
   TaskResult result;
@@ -81,7 +85,14 @@ void perform(const Task& task, TaskResult& result) {
   switch (task.kind) {
     case START:
       printLine(" - Task::Starting Simulation");
+      if (task.resume && !aRunIsInProgress) {
+        printLine(" -- Not resumed: the simulation is stopped, not paused (start begins a new run).");
+        result.code = -2;
+        break;
+      }
       result.code = codeByHostRule(simStartSimulation());
+      // Started or resumed: the run's message may come only after the next task.
+      if (result.code == 0) aRunIsInProgress = true;
       break;
     case STOP:
       printLine(" - Task::Stopping Simulation");
@@ -89,8 +100,12 @@ void perform(const Task& task, TaskResult& result) {
       break;
     case LOADPROJECT: {
       printLine(" - Task::Loading Project: " + task.subject);
-      int ret = simLoadScene(task.subject.c_str());
+      // Reports are off while the plug-in works; the host keeps this one
+      // failure's reason for the line after the result.
+      std::string why;
+      int ret = quillon::callKeepingHostError([&task] { return simLoadScene(task.subject.c_str()); }, why);
       printLine(" -- ret = " + std::to_string(ret));
+      if (!why.empty()) printLine(" --- " + why);
       result.code = codeByNegativeRule(ret);
       break;
     }
@@ -201,6 +216,8 @@ void abandonRequests() {
   { std::lock_guard<std::mutex> lock(resultLock); }
   resultPosted.notify_all();
 }
+
+void noteRunInProgress(bool inProgress) { aRunIsInProgress = inProgress; }
 
 void executeNextTask() {
   Task task = takeTask();

@@ -42,6 +42,9 @@ struct Task {
   std::string subject;
   std::string argument;
   quillon::ObjectPose pose;  // SETOBJECTPOSE: where the object goes
+  // A START that may only continue a paused run: the host would begin a new
+  // one when none is in progress.
+  bool resume = false;
 };
 
 // The outcome of one task: code 0 success, -2 the host refused, -3 failure,
@@ -81,6 +84,11 @@ void abandonRequests();
 // Runs at most one queued task on the host thread and posts its result.
 // Called once per host message.
 void executeNextTask();
+
+// Tells the executor whether a simulation run is in progress (running or
+// paused): from the host's messages, a run about to start or ended. The
+// executor notes the starts it makes itself. Host thread only.
+void noteRunInProgress(bool inProgress);
 
 namespace quillon {
 

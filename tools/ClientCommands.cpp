@@ -1,5 +1,8 @@
 #include "tools/ClientCommands.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -71,6 +74,32 @@ std::string clientWords(const char* separator, const char* last) {
   return text;
 }
 
+// The options that take a number of seconds, and where each goes.
+struct SecondsOption {
+  const char* longName;
+  const char* shortName;
+  double ClientCommand::*plain;
+  double ClientTimeouts::*timeout;
+};
+
+const SecondsOption secondsOptions[] = {
+    {"--wait", "-w", &ClientCommand::waitSeconds, nullptr},
+    {"--timeout", "-t", nullptr, &ClientTimeouts::call},
+    {"--answer-timeout", "-a", nullptr, &ClientTimeouts::answer},
+};
+
+const SecondsOption* secondsOption(const std::string& arg) {
+  for (const SecondsOption& option : secondsOptions) {
+    if (arg == option.longName || arg == option.shortName) return &option;
+  }
+  return nullptr;
+}
+
+std::string currentDirectory() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof(path)) != nullptr ? path : "";
+}
+
 }  // namespace
 
 SpawnOperation spawnOperation(const std::string& typeName) {
@@ -107,16 +136,21 @@ std::string defaultDediredPath(const std::string& hostname) {
 }
 
 std::string clientUsage() {
-  return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] [--wait SECONDS] COMMAND [ARGUMENTS]\n"
+  return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] [--wait SECONDS] [--timeout SECONDS]\n"
+         "               [--answer-timeout SECONDS] COMMAND [ARGUMENTS]\n"
          "\n"
          "Controls a running simulator through its DEDIRED component.\n"
-         "  --nameserver, -n  naming service holding DEDIRED (default localhost:2809)\n"
-         "  --path, -p        DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
-         "  --wait, -w        keep looking for DEDIRED for up to SECONDS (default 0: look once)\n"
-         "  --help, -h        show this text\n"
+         "  --nameserver, -n      naming service holding DEDIRED (default localhost:2809)\n"
+         "  --path, -p            DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
+         "  --wait, -w            keep looking for DEDIRED for up to SECONDS (default 0: look once)\n"
+         "  --timeout, -t         give up on the naming service or DEDIRED when a call gets no\n"
+         "                        answer within SECONDS (default 5; 0: wait for good)\n"
+         "  --answer-timeout, -a  give up on a command the simulator has not answered within\n"
+         "                        SECONDS (default 30; 0: wait for good)\n"
+         "  --help, -h            show this text\n"
          "\n"
          "Commands:\n"
-         "  load FILE                     load a scene file\n"
+         "  load FILE                     load a scene file (a relative path starts here)\n"
          "  start | pause | resume | stop control the simulation\n"
          "  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object;\n"
          "                                KIND: " + clientWords(" ", " ") + "\n"
@@ -132,7 +166,8 @@ std::string clientUsage() {
          "                                radians with R = Rz(YAW) Ry(PITCH) Rx(ROLL)\n"
          "\n"
          "Exit status: 0 done; 1 the simulator answered a failure (named in the message;\n"
-         "its own output says why); 2 a wrong command line; 3 no simulator reachable.\n";
+         "its own output says why); 2 a wrong command line; 3 no simulator reachable;\n"
+         "4 no answer within the answer time-out (the simulator may still carry it out).\n";
 }
 
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
@@ -151,18 +186,20 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p" ||
-        arg == "--wait" || arg == "-w") {
+    const SecondsOption* seconds = secondsOption(arg);
+    if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p" || seconds != nullptr) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         outcome.error = "option " + arg + " needs a value";
         return outcome;
       }
       const std::string& value = args[++i];
-      if (arg == "--wait" || arg == "-w") {
-        if (!parseNumber(value, command.waitSeconds) || command.waitSeconds < 0) {
+      if (seconds != nullptr) {
+        double number = 0.0;
+        if (!parseNumber(value, number) || number < 0) {
           outcome.error = "option " + arg + " needs a number of seconds, not " + value;
           return outcome;
         }
+        (seconds->plain != nullptr ? command.*(seconds->plain) : command.timeouts.*(seconds->timeout)) = number;
         continue;
       }
       (arg == "--nameserver" || arg == "-n" ? command.nameServer : command.path) = value;
@@ -212,6 +249,23 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   return outcome;
 }
 
+unsigned long timeoutMilliseconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const double milliseconds = std::ceil(seconds * 1000.0);
+  return milliseconds >= 4294967295.0 ? 4294967295UL : static_cast<unsigned long>(milliseconds);
+}
+
+std::string secondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds << " s";
+  return text.str();
+}
+
+std::string absolutePath(const std::string& path, const std::string& directory) {
+  if (path.empty() || path[0] == '/' || directory.empty()) return path;
+  return directory + (directory.back() == '/' ? "" : "/") + path;
+}
+
 std::string returnValueName(qlv::RETURN_VALUE value) {
   switch (value) {
     case qlv::RETVAL_OK: return "RETVAL_OK";
@@ -230,15 +284,24 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
                      std::ostream& out, std::ostream& err) {
   const std::string& name = command.name;
   const std::vector<std::string>& a = command.arguments;
-  if (name == "load")
-    return report(simulator->loadProject(a[0].c_str()), "Scene loaded: " + a[0],
-                  "loading " + a[0] + " failed", out, err);
+  if (name == "load") {
+    const std::string scene = absolutePath(a[0], currentDirectory());
+    return report(simulator->loadProject(scene.c_str()), "Scene loaded: " + scene,
+                  "loading " + scene + " failed", out, err);
+  }
   if (name == "start")
     return report(simulator->start(), "Simulation started.", "start failed", out, err);
   if (name == "pause")
     return report(simulator->pause(), "Simulation paused.", "pause failed", out, err);
-  if (name == "resume")
-    return report(simulator->resume(), "Simulation resumed.", "resume failed", out, err);
+  if (name == "resume") {
+    const qlv::RETURN_VALUE value = simulator->resume();
+    if (value == qlv::RETVAL_INVALID_PRECONDITION) {
+      err << "quillon: resume failed: the simulation is not paused, so nothing was resumed (start begins a new "
+             "run)\n";
+      return 1;
+    }
+    return report(value, "Simulation resumed.", "resume failed", out, err);
+  }
   if (name == "stop")
     return report(simulator->stop(), "Simulation stopped.", "stop failed", out, err);
   if (name == "spawn") {

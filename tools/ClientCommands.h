@@ -9,10 +9,21 @@
 
 namespace quillon {
 
+// How long the client waits for an answer, in seconds; 0 waits for good.
+struct ClientTimeouts {
+  // Each call to the naming service and to DEDIRED while linking.
+  double call = 5.0;
+  // Each operation of the service: the simulator carries them out one at a
+  // time on its own thread, each waiting up to its own time-out on any
+  // process it calls, so an answer may take several of those.
+  double answer = 30.0;
+};
+
 struct ClientCommand {
   std::string nameServer;              // host[:port] of the naming service
   std::string path;                    // DEDIRED's name there
   double waitSeconds = 0.0;            // how long to keep looking for DEDIRED
+  ClientTimeouts timeouts;
   std::string name;                    // sub-command
   std::vector<std::string> arguments;  // its arguments
 };
@@ -28,12 +39,24 @@ struct ParseOutcome {
 std::string defaultDediredPath(const std::string& hostname);
 
 // Parses the arguments after the program name. Options: --nameserver/-n
-// HOST[:PORT] (default "localhost:2809"), --path/-p NAME, --wait/-w SECONDS.
+// HOST[:PORT] (default "localhost:2809"), --path/-p NAME, --wait/-w SECONDS,
+// --timeout/-t SECONDS, --answer-timeout/-a SECONDS.
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
                                   const std::string& hostname);
 
 // The usage text.
 std::string clientUsage();
+
+// A time-out in seconds as omniORB takes it: milliseconds, at least 1 for
+// any wait above 0 (0 is none to omniORB), at most what its 32 bits hold.
+unsigned long timeoutMilliseconds(double seconds);
+
+// "5 s", "0.5 s": a time-out as the client's messages name it.
+std::string secondsText(double seconds);
+
+// path as the host must be given it: a relative path is taken from
+// directory (the client's own folder), not from wherever the host runs.
+std::string absolutePath(const std::string& path, const std::string& directory);
 
 // The service operation that spawns a component of the type; nullptr when
 // the service has none. The client offers the kinds of the table that have a
@@ -46,7 +69,8 @@ std::string returnValueName(qlv::RETURN_VALUE value);
 
 // Runs a parsed sub-command against the service. Writes the outcome in plain
 // words to out (success) or err (failure). Returns the exit code: 0 when the
-// service answered RETVAL_OK, 1 otherwise. CORBA system exceptions pass through.
+// service answered RETVAL_OK, 1 otherwise. CORBA system exceptions pass
+// through. A scene to load is named by its absolute path.
 int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
                      std::ostream& out, std::ostream& err);
 

@@ -4,10 +4,14 @@
 
 #include <rtm/CorbaNaming.h>
 
+#include <omniORB4/omniORB.h>
+
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
+
+#include "runtime/NamingProbe.h"
 
 namespace quillon {
 namespace {
@@ -20,12 +24,19 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-RTC::RTObject_ptr resolveComponent(CORBA::ORB_ptr orb, const std::string& nameServer,
-                                   const std::string& path) {
+std::string silentNaming(const std::string& nameServer, const ClientTimeouts& timeouts) {
+  return "the naming service at " + nameServer + " does not answer within " + secondsText(timeouts.call);
+}
+
+RTC::RTObject_ptr resolveComponent(CORBA::ORB_ptr orb, const std::string& nameServer, const std::string& path,
+                                   const ClientTimeouts& timeouts) {
+  if (namingServiceSilent(orb, nameServer)) throw LinkError(silentNaming(nameServer, timeouts));
   CORBA::Object_var object;
   try {
     RTC::CorbaNaming naming(orb, nameServer.c_str());
     object = naming.resolve(path.c_str());
+  } catch (const CORBA::TIMEOUT&) {
+    throw LinkError(silentNaming(nameServer, timeouts));
   } catch (const std::bad_alloc&) {
     throw LinkError("no naming service answers at " + nameServer);
   } catch (const CosNaming::NamingContext::NotFound&) {
@@ -92,7 +103,7 @@ std::string providerIor(const RTC::ConnectorProfile& profile) {
   throw LinkError("simulatorPort published no qlv::Simulator provider");
 }
 
-qlv::Simulator_ptr obtainService(CORBA::ORB_ptr orb, RTC::RTObject_ptr rtc) {
+qlv::Simulator_ptr obtainService(CORBA::ORB_ptr orb, RTC::RTObject_ptr rtc, const ClientTimeouts& timeouts) {
   activate(rtc);
   RTC::PortService_var port = findPort(rtc);
   RTC::ConnectorProfile profile;
@@ -113,22 +124,29 @@ qlv::Simulator_ptr obtainService(CORBA::ORB_ptr orb, RTC::RTObject_ptr rtc) {
   CORBA::Object_var object = orb->string_to_object(ior.c_str());
   qlv::Simulator_var simulator = qlv::Simulator::_narrow(object.in());
   if (CORBA::is_nil(simulator.in())) throw LinkError("the provider is not a qlv::Simulator");
+  // An operation waits for the simulator's thread: longer than a plain call.
+  omniORB::setClientCallTimeout(simulator.in(), timeoutMilliseconds(timeouts.answer));
   return simulator._retn();
 }
 
 }  // namespace
 
-CORBA::ORB_ptr initClientOrb(const char* programName) {
+CORBA::ORB_ptr initClientOrb(const char* programName, const ClientTimeouts& timeouts) {
   const char* options[] = {programName, nullptr};
   int argc = 1;
-  return CORBA::ORB_init(argc, const_cast<char**>(options));
+  CORBA::ORB_ptr orb = CORBA::ORB_init(argc, const_cast<char**>(options));
+  omniORB::setClientCallTimeout(timeoutMilliseconds(timeouts.call));
+  return orb;
 }
 
-qlv::Simulator_ptr linkSimulator(CORBA::ORB_ptr orb, const std::string& nameServer,
-                                 const std::string& path) {
+qlv::Simulator_ptr linkSimulator(CORBA::ORB_ptr orb, const std::string& nameServer, const std::string& path,
+                                 const ClientTimeouts& timeouts) {
   try {
-    RTC::RTObject_var rtc = resolveComponent(orb, nameServer, path);
-    return obtainService(orb, rtc.in());
+    RTC::RTObject_var rtc = resolveComponent(orb, nameServer, path, timeouts);
+    return obtainService(orb, rtc.in(), timeouts);
+  } catch (const CORBA::TIMEOUT&) {
+    throw LinkError("the simulator registered as " + path + " on " + nameServer + " does not answer within " +
+                    secondsText(timeouts.call));
   } catch (const CORBA::TRANSIENT&) {
     // The naming service answered the look-up: it is the component that is gone.
     throw LinkError("the simulator registered as " + path + " on " + nameServer + " does not answer");

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kServiceFailed = 1, kUsage = 2, kUnreachable = 3 };
+enum ExitCode { kOk = 0, kServiceFailed = 1, kUsage = 2, kUnreachable = 3, kNoAnswer = 4 };
 
 std::string hostname() {
   char name[256] = {0};
@@ -29,6 +29,14 @@ int lostSimulator(const quillon::ClientCommand& command, const CORBA::SystemExce
   return kUnreachable;
 }
 
+// The operation reached the simulator, which may still carry it out.
+int noAnswer(const quillon::ClientCommand& command) {
+  std::cerr << "quillon: the simulator did not answer " << command.name << " within "
+            << quillon::secondsText(command.timeouts.answer)
+            << "; it may still carry it out (its output says what happened)\n";
+  return kNoAnswer;
+}
+
 // How long to keep linking again when DEDIRED is deactivated by someone else
 // between this client's activation and its call.
 const std::chrono::seconds kRelinkTime(10);
@@ -39,7 +47,7 @@ const std::chrono::seconds kRelinkTime(10);
 // that was deactivated before the call ran, so linking again (which activates
 // DEDIRED again) and repeating the call is safe.
 int run(const quillon::ClientCommand& command) {
-  CORBA::ORB_var orb = quillon::initClientOrb("quillon");
+  CORBA::ORB_var orb = quillon::initClientOrb("quillon", command.timeouts);
   const Clock::time_point begin = Clock::now();
   const Clock::time_point lookUntil =
       begin + std::chrono::duration_cast<Clock::duration>(
@@ -49,7 +57,7 @@ int run(const quillon::ClientCommand& command) {
   for (;;) {
     try {
       qlv::Simulator_var simulator =
-          quillon::linkSimulator(orb, command.nameServer, command.path);
+          quillon::linkSimulator(orb, command.nameServer, command.path, command.timeouts);
       code = quillon::runClientCommand(simulator, command, std::cout, std::cerr);
       break;
     } catch (const quillon::LinkError& e) {
@@ -63,6 +71,9 @@ int run(const quillon::ClientCommand& command) {
     } catch (const CORBA::OBJECT_NOT_EXIST& e) {
       if (Clock::now() < relinkUntil) continue;
       code = lostSimulator(command, e);
+      break;
+    } catch (const CORBA::TIMEOUT&) {
+      code = noAnswer(command);
       break;
     } catch (const CORBA::SystemException& e) {
       code = lostSimulator(command, e);

@@ -86,6 +86,34 @@ TEST_F(Api, LoadSceneResults) {
   EXPECT_EQ(1, simLoadScene(scenePath.c_str()));
 }
 
+// A failure's reason is kept only while errors are reported, and handed out
+// once, in a buffer of the caller's.
+TEST_F(Api, TheLastErrorIsKeptWhileReportedAndTakenOnce) {
+  const std::string missing = dir.file("missing.json");
+  EXPECT_EQ(-1, simLoadScene(missing.c_str()));  // reports off (SetUp)
+  EXPECT_EQ(nullptr, simGetLastError());
+
+  simSetIntegerParameter(0, 1);
+  EXPECT_EQ(-1, simLoadScene(missing.c_str()));
+  EXPECT_EQ(-1, simGetObjectHandle("Nobody"));
+  simSetIntegerParameter(0, 0);
+  EXPECT_EQ(nullptr, simGetLastError());  // kept, but not reported now
+  simSetIntegerParameter(0, 1);
+  char* message = simGetLastError();
+  ASSERT_NE(nullptr, message);
+  EXPECT_STREQ("simGetObjectHandle: no object named 'Nobody'", message);
+  EXPECT_EQ(1, simReleaseBuffer(message));
+  EXPECT_EQ(nullptr, simGetLastError());
+
+  EXPECT_EQ(-1, simLoadScene(missing.c_str()));
+  EXPECT_EQ(1, simLoadScene(scenePath.c_str()));  // a success keeps the last failure
+  message = simGetLastError();
+  ASSERT_NE(nullptr, message);
+  EXPECT_EQ("simLoadScene: cannot read '" + missing + "': no such file", std::string(message));
+  EXPECT_EQ(1, simReleaseBuffer(message));
+  simSetIntegerParameter(0, 0);
+}
+
 TEST_F(Api, SimulationStateMachine) {
   EXPECT_EQ(0, simPauseSimulation());
   EXPECT_EQ(0, simStopSimulation());

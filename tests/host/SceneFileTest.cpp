@@ -122,3 +122,28 @@ TEST(SceneFile, FailedLoadLeavesTheSceneAlone) {
   EXPECT_FALSE(loadSceneFile(dir.path(), s, error));  // a folder is no scene
   EXPECT_EQ(0, s.handleOf("keep"));
 }
+
+// Each failure of a file says why, as a user reads it from the plug-in.
+TEST(SceneFile, AFailedLoadSaysWhy) {
+  qtest::TempDir dir;
+  const std::string broken =
+      qtest::writeFile(dir.file("broken.json"), "{\n  \"objects\": [\n    {\"name\" \"x\"}\n");
+  const std::string wrongType =
+      qtest::writeFile(dir.file("type.json"), "{\"objects\": [{\"name\": \"a\", \"type\": 3}]}");
+  // The start of the error; a syntax error's explanation is the JSON library's.
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {dir.file("missing.json"), "cannot read '" + dir.file("missing.json") + "': no such file"},
+      {dir.path(), "cannot read '" + dir.path() + "': not a file"},
+      {broken, broken + ": invalid JSON: parse error at line 3, column 15: "},
+      {wrongType, wrongType + ": objects[0] (a): 'type' must be a string"},
+  };
+  for (const auto& c : cases) {
+    Scene s;
+    std::string error;
+    EXPECT_FALSE(loadSceneFile(c.path, s, error));
+    EXPECT_EQ(0u, error.rfind(c.error, 0)) << error;
+  }
+}

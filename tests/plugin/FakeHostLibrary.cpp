@@ -37,6 +37,10 @@ int simSetIntegerParameter(int parameter, int intState) {
   log("simSetIntegerParameter " + std::to_string(parameter) + " " + std::to_string(intState));
   return 1;
 }
+char* simGetLastError() {
+  log("simGetLastError");
+  return nullptr;
+}
 int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandles) {
   for (int i = 0; i < itemCount; ++i) itemHandles[i] = nextMenuHandle++;
   log(std::string("simAddModuleMenuEntry ") + entryLabel);

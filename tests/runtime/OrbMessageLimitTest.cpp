@@ -32,25 +32,6 @@ TEST(OrbMessageLimit, ConfigurationFileSetsTheLimitOnlyOnAnUncommentedLine) {
   }
 }
 
-// The two variables as they were, back after each case.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name), set_(std::getenv(name) != nullptr) {
-    if (set_) value_ = std::getenv(name);
-  }
-  ~SavedVariable() {
-    if (set_)
-      setenv(name_, value_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool set_;
-  std::string value_;
-};
-
 TEST(OrbMessageLimit, RaisedOnlyWhereTheUserChoseNoLimit) {
   qtest::TempDir dir;
   const std::string withLimit = qtest::writeFile(dir.file("limit.cfg"), "giopMaxMsgSize = 1048576\n");
@@ -67,8 +48,8 @@ TEST(OrbMessageLimit, RaisedOnlyWhereTheUserChoseNoLimit) {
       {"the user's variable", "1000", withoutLimit, false, "1000"},
       {"the user's configuration file", nullptr, withLimit, false, nullptr},
   };
-  SavedVariable savedLimit("ORBgiopMaxMsgSize");
-  SavedVariable savedConfiguration("OMNIORB_CONFIG");
+  qtest::SavedVariable savedLimit("ORBgiopMaxMsgSize");
+  qtest::SavedVariable savedConfiguration("OMNIORB_CONFIG");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.variableBefore != nullptr)

@@ -7,6 +7,8 @@
 #include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 
+#include <omniORB4/omniORB.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,8 +29,13 @@ class SyncTest : public ::testing::Test {
   void SetUp() override {
     testmanager::manager();
     probe::clearLog();
+    // The plug-in's ORB has a call time-out; this process's has none of its own.
+    omniORB::setClientCallTimeout(3000);
   }
-  void TearDown() override { rtcHolder().clear(); }
+  void TearDown() override {
+    omniORB::setClientCallTimeout(0);
+    rtcHolder().clear();
+  }
 
   // Creates a probe and binds it in the naming service as <id>.rtc; returns
   // the syncRTC text that names it.
@@ -103,6 +110,12 @@ TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
   RTC::ExecutionContext_var context = refusing->getObjRef()->get_context(0);
   RTC::CorbaNaming naming(testmanager::manager().getORB(), nameServer->address().c_str());
   naming.rebindByString("context.rtc", context.in());
+  // Bound to an object whose process takes the call and never answers.
+  qtest::SilentNameServer silent;
+  ASSERT_NE(silent.port(), 0);
+  CORBA::Object_var ghost =
+      testmanager::manager().getORB()->string_to_object(("corbaloc::" + silent.address() + "/ghost").c_str());
+  naming.rebindByString("ghost.rtc", ghost.in());
 
   const FailureCase cases[] = {
       {"/nobody.rtc", " --- Name resolve failed\n"},
@@ -111,6 +124,7 @@ TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
        " --- addComponent failed.\n"},
       {"/context.rtc", " --- resolved object is not an RT component\n"},
       {"/ownerless.rtc", " --- RTC owns no ExecutionContext\n"},
+      {"/ghost.rtc", " --- syncRTC failed: RTC ghost.rtc does not answer (CORBA::TIMEOUT)\n"},
       {"", " --- syncRTC failed: InvalidName\n"},
   };
   for (const FailureCase& c : cases) {
@@ -124,13 +138,25 @@ TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
   }
 }
 
+// Not there, or taking the call and never answering.
 TEST_F(SyncTest, ANameServerThatDoesNotAnswerFailsTheRequestOnly) {
-  const std::string server = "127.0.0.1:" + std::to_string(qtest::freePort());
-  const std::string text = server + "/x.rtc";
-  int result = 0;
-  EXPECT_EQ(sync(text, result), header(text, server, "x.rtc") + " --- syncRTC failed: name server not reachable\n");
-  EXPECT_EQ(result, -1);
-  EXPECT_TRUE(rtcHolder().entries().empty());
+  qtest::SilentNameServer silent;
+  ASSERT_NE(silent.port(), 0);
+  const struct {
+    std::string server;
+    std::string line;
+  } cases[] = {
+      {"127.0.0.1:" + std::to_string(qtest::freePort()), " --- syncRTC failed: name server not reachable\n"},
+      {silent.address(),
+       " --- syncRTC failed: name server " + silent.address() + " does not answer (CORBA::TIMEOUT)\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.server + "/x.rtc";
+    int result = 0;
+    EXPECT_EQ(sync(text, result), header(text, c.server, "x.rtc") + c.line);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(rtcHolder().entries().empty());
+  }
 }
 
 }  // namespace

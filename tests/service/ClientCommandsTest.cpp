@@ -19,6 +19,8 @@ TEST(ClientCommands, DefaultsFindDediredOnTheLocalNamingService) {
   EXPECT_EQ(parsed.command.name, "time");
   EXPECT_TRUE(parsed.command.arguments.empty());
   EXPECT_EQ(parsed.command.waitSeconds, 0.0);
+  EXPECT_EQ(parsed.command.timeouts.call, 5.0);
+  EXPECT_EQ(parsed.command.timeouts.answer, 30.0);
 }
 
 TEST(ClientCommands, OptionsOverrideTheNamingServiceAndPath) {
@@ -32,6 +34,16 @@ TEST(ClientCommands, OptionsOverrideTheNamingServiceAndPath) {
   EXPECT_EQ(parsed.command.waitSeconds, 2.5);
   EXPECT_EQ(parsed.command.name, "spawn");
   EXPECT_EQ(parsed.command.arguments, (std::vector<std::string>{"camera", "Cam", "a=b"}));
+
+  parsed = parseClientArguments({"-t", "0.5", "--answer-timeout", "120", "start"}, "lab-pc");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.command.timeouts.call, 0.5);
+  EXPECT_EQ(parsed.command.timeouts.answer, 120.0);
+  parsed = parseClientArguments({"--timeout", "0", "-a", "0", "start"}, "lab-pc");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.command.timeouts.call, 0.0);
+  EXPECT_EQ(parsed.command.timeouts.answer, 0.0);
+  EXPECT_EQ(parsed.command.waitSeconds, 0.0);
 }
 
 TEST(ClientCommands, AcceptsEveryCommandWithItsArguments) {
@@ -57,6 +69,10 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
       {{"--verbose", "time"}, "unknown option --verbose"},
       {{"--wait", "soon", "time"}, "option --wait needs a number of seconds, not soon"},
       {{"-w", "-1", "time"}, "option -w needs a number of seconds, not -1"},
+      {{"--timeout", "soon", "time"}, "option --timeout needs a number of seconds, not soon"},
+      {{"-a", "-3", "time"}, "option -a needs a number of seconds, not -3"},
+      {{"-t", "inf", "time"}, "option -t needs a number of seconds, not inf"},
+      {{"--answer-timeout"}, "option --answer-timeout needs a value"},
       {{"launch"}, "unknown command launch"},
       {{"load"}, "wrong number of arguments for load"},
       {{"start", "now"}, "wrong number of arguments for start"},
@@ -107,6 +123,34 @@ TEST(ClientCommands, HelpAnywhereIsNotAnError) {
   EXPECT_NE(quillon::clientUsage().find("  pose NAME [X Y Z ROLL PITCH YAW]\n"), std::string::npos);
   EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 the simulator answered a failure"),
             std::string::npos);
+}
+
+// omniORB takes whole milliseconds in 32 bits, and 0 as no time-out at all.
+TEST(ClientCommands, TimeOutsBecomeMillisecondsThatStillBound) {
+  const struct {
+    double seconds;
+    unsigned long milliseconds;
+  } cases[] = {{0.0, 0}, {0.0001, 1}, {0.5, 500}, {5.0, 5000}, {1.2341, 1235}, {4294967.295, 4294967295UL},
+               {1e12, 4294967295UL}};
+  for (const auto& c : cases) EXPECT_EQ(quillon::timeoutMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+  EXPECT_EQ(quillon::secondsText(5.0), "5 s");
+  EXPECT_EQ(quillon::secondsText(0.25), "0.25 s");
+}
+
+// The host may run in another folder: a scene is named from the client's.
+TEST(ClientCommands, ARelativeScenePathStartsInTheClientsFolder) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* absolute;
+  } cases[] = {
+      {"scene.json", "/home/lab", "/home/lab/scene.json"},
+      {"../scenes/arm.json", "/home/lab/", "/home/lab/../scenes/arm.json"},
+      {"/srv/arm.json", "/home/lab", "/srv/arm.json"},
+      {"scene.json", "", "scene.json"},
+      {"", "/home/lab", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quillon::absolutePath(c.path, c.directory), c.absolute) << c.path;
 }
 
 TEST(ClientCommands, NamesEveryResult) {

@@ -5,14 +5,11 @@
 #include <omniORB4/CORBA.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,11 +34,13 @@ std::string localHostname() {
 
 std::string armScene() { return qtest::sourceDir() + "/examples/arm.json"; }
 
-// omniNames, an rtc.conf naming it, and quillon-host with the plug-in,
-// passing host messages every few milliseconds while it waits for commands.
+// omniNames, an rtc.conf naming it (with extraConf), and quillon-host with
+// the plug-in, passing host messages every few milliseconds while it waits
+// for commands.
 class SimulatorHost {
  public:
-  SimulatorHost() : conf_(qtest::writeRtcConf(dir_, names_.address())) {
+  explicit SimulatorHost(const std::string& extraConf = "")
+      : conf_(qtest::writeRtcConf(dir_, names_.address(), extraConf)) {
     host_.reset(new qtest::BackgroundProcess(
         {qtest::binDir() + "/quillon-host", "--plugin", qtest::binDir() + "/libv_repExtQuillon.so"},
         {"RTC_MANAGER_CONFIG=" + conf_}));
@@ -52,7 +51,7 @@ class SimulatorHost {
     host_->wait(20);
   }
 
-  // Runs the client with this naming service; waits until DEDIRED is bound.
+  // Runs the client with this naming service.
   qtest::ProcessResult quillon(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", names_.address()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -104,46 +103,6 @@ class ServiceClient {
   SimulatorHost& host_;
   CORBA::ORB_var orb_;
   qlv::Simulator_var simulator_;
-};
-
-// A naming service that takes a connection and never answers: a sync to it
-// holds the host thread until the connection is closed.
-class SilentNameServer {
- public:
-  SilentNameServer() : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        listen(listener_, 4) == 0 &&
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
-  }
-  ~SilentNameServer() { release(); }
-
-  int port() const { return port_; }
-  // True once a request has arrived on an accepted connection.
-  bool holdRequest() {
-    pollfd waiting = {listener_, POLLIN, 0};
-    if (poll(&waiting, 1, 30000) != 1) return false;
-    held_ = accept(listener_, nullptr, nullptr);
-    if (held_ < 0) return false;
-    pollfd asked = {held_, POLLIN, 0};
-    char request[512];
-    return poll(&asked, 1, 30000) == 1 && read(held_, request, sizeof(request)) > 0;
-  }
-  // Closes everything: the held call fails and a new one is refused.
-  void release() {
-    if (held_ >= 0) close(held_);
-    if (listener_ >= 0) close(listener_);
-    held_ = listener_ = -1;
-  }
-
- private:
-  int listener_;
-  int held_ = -1;
-  int port_ = 0;
 };
 
 // Waits until the client reaches DEDIRED (the plug-in starts its manager
@@ -374,12 +333,24 @@ TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
   EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos);
   EXPECT_TRUE(sim.host().waitForOutput(" --- Name resolve failed\n", 20));
 
-  // A naming service that does not answer fails the request, not the host.
-  const std::string silent = "127.0.0.1:" + std::to_string(qtest::freePort());
-  r = sim.quillon({"sync", silent + "/a.host_cxt/B0.rtc"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_TRUE(sim.host().waitForOutput(" --- syncRTC failed: name server not reachable\n", 20))
-      << sim.host().out();
+  // A naming service that is not there, or that takes the call and never
+  // answers (within the plug-in's call time-out), fails the request, not the host.
+  qtest::SilentNameServer silentServer;
+  ASSERT_NE(silentServer.port(), 0);
+  const struct {
+    std::string nameServer;
+    std::string line;
+  } unanswered[] = {
+      {"127.0.0.1:" + std::to_string(qtest::freePort()), " --- syncRTC failed: name server not reachable\n"},
+      {silentServer.address(),
+       " --- syncRTC failed: name server " + silentServer.address() + " does not answer (CORBA::TIMEOUT)\n"},
+  };
+  for (const auto& u : unanswered) {
+    r = sim.quillon({"sync", u.nameServer + "/a.host_cxt/B0.rtc"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
+    EXPECT_TRUE(sim.host().waitForOutput(u.line, 20)) << sim.host().out();
+  }
   r = sim.quillon({"synced"});
   EXPECT_EQ(r.out, target + "\n");
 }
@@ -530,6 +501,42 @@ TEST(ServiceEndToEnd, SaysSoWhenNoSimulatorIsReachable) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err, "quillon: no simulator reachable: no simulator is registered as "
                    "lab.host_cxt/DEDIRED0.rtc on the naming service at " + names.address() + "\n");
+
+  // One that takes the calls and never answers: the client's call time-out,
+  // by default and as given, also while it keeps looking.
+  qtest::SilentNameServer silent;
+  ASSERT_NE(silent.port(), 0);
+  const struct {
+    std::vector<std::string> options;
+    const char* within;
+  } bounds[] = {{{}, "5 s"}, {{"--timeout", "0.5", "--wait", "2"}, "0.5 s"}};
+  for (const auto& b : bounds) {
+    std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", silent.address()};
+    argv.insert(argv.end(), b.options.begin(), b.options.end());
+    argv.push_back("start");
+    r = qtest::runProcess(argv, "", 60);
+    EXPECT_FALSE(r.timedOut) << b.within;
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "quillon: no simulator reachable: the naming service at " + silent.address() +
+                         " does not answer within " + b.within + "\n");
+  }
+}
+
+// The simulator's process stops (a debugger, SIGSTOP) with its name still
+// bound: its ORB takes the connection and never answers.
+TEST(ServiceEndToEnd, AStoppedSimulatorIsNoSimulatorWithinTheTimeOut) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  sim.host().freeze();
+  qtest::ProcessResult r = sim.quillon({"--timeout", "3", "time"});
+  sim.host().thaw();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "quillon: no simulator reachable: the simulator registered as " + sim.dediredPath() + " on " +
+                       sim.nameServer() + " does not answer within 3 s\n");
+  r = sim.quillon({"timestep"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation time step: 0.05 s\n");
 }
 
 // The simulator died and left its name bound: still "no simulator", not a CORBA trace.
@@ -583,12 +590,14 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
        " - Task::Stopping Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"load", missing}, 1,
        "quillon: loading " + missing + " failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
-       " - Task::Loading Project: " + missing + "\n -- ret = -1\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+       " - Task::Loading Project: " + missing + "\n -- ret = -1\n --- simLoadScene: cannot read '" + missing +
+           "': no such file\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"start"}, 0, "", " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
       {{"start"}, 1, "quillon: start failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
        " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"load", armScene()}, 1, "quillon: loading " + armScene() + " failed: the simulator answered RETVAL_UNKNOWN_ERROR (its output says why)\n",
-       " - Task::Loading Project: " + armScene() + "\n -- ret = -1\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+       " - Task::Loading Project: " + armScene() + "\n -- ret = -1\n --- simLoadScene: cannot load a scene while a "
+       "simulation runs\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
       {{"stop"}, 0, "", " - Task::Stopping Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
   };
   for (const Case& c : cases) {
@@ -600,15 +609,118 @@ TEST(ServiceEndToEnd, RefusedOperationsFailWithTheResultNamed) {
   }
 }
 
+// The plug-in's calls wait a minute here: the held request must outlast the test.
+const char* const patientPlugin = "corba.args: -ORBclientCallTimeOutPeriod 60000";
+
+// Only a paused run resumes, whoever started or paused it; a resume of a
+// stopped or running simulation changes nothing and says so.
+TEST(ServiceEndToEnd, AResumeContinuesOnlyAPausedRun) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  const std::string notPaused =
+      "quillon: resume failed: the simulation is not paused, so nothing was resumed (start begins a new run)\n";
+  qtest::ProcessResult r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, notPaused);
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::Starting Simulation\n -- Not resumed: the simulation is stopped, not "
+                                       "paused (start begins a new run).\n -- SimulatorSVC_impl::returnCheck: ... "
+                                       "FAILED\n",
+                                       20))
+      << sim.host().out();
+  // No run began: a scene still loads.
+  r = sim.quillon({"load", armScene()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  // Started and paused by the host's own commands.
+  sim.host().writeLine("step 2\npause");
+  ASSERT_TRUE(sim.host().waitForError("quillon-host: simulation paused", 20)) << sim.host().err();
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Simulation resumed.\n");
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, notPaused);
+
+  r = sim.quillon({"stop"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // A scene loads only once the run has ended.
+  r = sim.quillon({"load", armScene()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, notPaused);
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " -- Not resumed: "), 2) << sim.host().out();
+}
+
+// The argument may override what the spawn found (here the sensor's handle):
+// the manager takes it, so the spawn succeeds, and the component says so when
+// the simulation starts and its activation fails.
+TEST(ServiceEndToEnd, ASpawnWithABadHandleFailsAtActivation) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"spawn", "camera", "ArmCamera", "conf.__innerparam.objectHandle=999"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
+  r = sim.quillon({"start"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The holder's activation is accepted; the component's own runs at the first step.
+  EXPECT_TRUE(sim.host().waitForOutput(" - Starting RobotRTC(ArmCamera)\n", 20)) << sim.host().out();
+  EXPECT_TRUE(sim.host().waitForOutput(" -- EC interval = 0.001\n -- Succeeded.\n", 20)) << sim.host().out();
+  sim.host().writeLine("step 2");
+  EXPECT_TRUE(sim.host().waitForOutput(" - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
+      << sim.host().out();
+}
+
+// The client runs in a folder of its own: a relative scene path is taken from
+// there, and the host's reason for a failed load is in its output.
+TEST(ServiceEndToEnd, ScenesAreNamedFromTheClientsFolderAndFailuresSayWhy) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::TempDir folder;
+  std::ifstream arm(armScene());
+  qtest::writeFile(folder.file("arm.json"),
+                   std::string(std::istreambuf_iterator<char>(arm), std::istreambuf_iterator<char>()));
+  qtest::writeFile(folder.file("broken.json"), "{\"objects\": [\n  {\"name\": \"x\",,}\n]}\n");
+  const struct {
+    const char* scene;
+    int exitCode;
+    std::string hostLines;
+  } cases[] = {
+      {"arm.json", 0, " -- ret = 1\n -- SimulatorSVC_impl::returnCheck: ... OK\n"},
+      {"missing.json", 1,
+       " -- ret = -1\n --- simLoadScene: cannot read '" + folder.file("missing.json") + "': no such file\n"},
+      {"broken.json", 1,
+       " -- ret = -1\n --- simLoadScene: " + folder.file("broken.json") + ": invalid JSON: parse error at line 2, "
+       "column 16: "},
+      {".", 1, " -- ret = -1\n --- simLoadScene: cannot read '" + folder.path() + "/.': not a file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const std::string absolute = folder.file(c.scene);
+    qtest::ProcessResult r = qtest::runProcess(
+        {"/bin/sh", "-c", "cd '" + folder.path() + "' && exec '" + qtest::binDir() + "/quillon' -n " +
+                              sim.nameServer() + " load " + c.scene},
+        "", 60);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.out, "Scene loaded: " + absolute + "\n");
+    }
+    EXPECT_TRUE(sim.host().waitForOutput(" - Task::Loading Project: " + absolute + "\n" + c.hostLines, 20))
+        << sim.host().out();
+  }
+}
+
 // The time queries post no task: they answer even while the host thread is
 // held up inside another request.
 TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
-  SimulatorHost sim;
+  SimulatorHost sim(patientPlugin);
   ServiceClient client(sim);
   qlv::Simulator_ptr simulator = client.simulator();
   ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
 
-  SilentNameServer silentServer;
+  qtest::SilentNameServer silentServer;
   ASSERT_NE(silentServer.port(), 0);
   const std::string silent = "127.0.0.1:" + std::to_string(silentServer.port()) + "/a.host_cxt/B0.rtc";
   std::atomic<int> syncResult{-1};
@@ -641,14 +753,43 @@ TEST(ServiceEndToEnd, AnswersWithoutTheHostThread) {
   EXPECT_EQ(qtest::countOf(out, " - Task::"), 1) << out;
 }
 
+// The simulator's thread is held (here inside a sync whose naming service
+// never answers, with a patient plug-in): a command it does not answer within
+// the client's answer time-out ends with exit 4, and the simulator carries it
+// out once its thread is free again.
+TEST(ServiceEndToEnd, ACommandNotAnsweredInTimeMayStillBeCarriedOut) {
+  SimulatorHost sim(patientPlugin);
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::SilentNameServer silentServer;
+  ASSERT_NE(silentServer.port(), 0);
+  qtest::ProcessResult syncResult;
+  std::thread sync([&] { syncResult = sim.quillon({"sync", silentServer.address() + "/a.host_cxt/B0.rtc"}); });
+  ASSERT_TRUE(silentServer.holdRequest()) << sim.host().out();
+
+  qtest::ProcessResult r = sim.quillon({"--answer-timeout", "1", "start"});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quillon: the simulator did not answer start within 1 s; it may still carry it out (its output "
+                   "says what happened)\n");
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " - Task::Starting Simulation\n"), 0);
+
+  silentServer.release();
+  sync.join();
+  EXPECT_EQ(syncResult.exitCode, 1) << syncResult.err;
+  EXPECT_TRUE(
+      sim.host().waitForOutput(" - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... OK\n", 20))
+      << sim.host().out();
+}
+
 // The host ends while a request waits for a host message that will not come:
 // the request is answered anyway and the host exits.
 TEST(ServiceEndToEnd, ARequestPendingAtTheEndDoesNotHoldTheHost) {
-  SimulatorHost sim;
+  SimulatorHost sim(patientPlugin);
   ServiceClient client(sim);
   qlv::Simulator_ptr simulator = client.simulator();
   ASSERT_FALSE(CORBA::is_nil(simulator)) << sim.host().err();
-  SilentNameServer silentServer;
+  qtest::SilentNameServer silentServer;
   ASSERT_NE(silentServer.port(), 0);
   const std::string silent = "127.0.0.1:" + std::to_string(silentServer.port()) + "/a.host_cxt/B0.rtc";
   std::thread sync([&] {

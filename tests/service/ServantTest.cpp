@@ -56,7 +56,9 @@ class ServantTest : public ::testing::Test {
   void SetUp() override {
     loaded.clear();
     simLoadScene = fakeLoad;
+    noteRunInProgress(false);
   }
+  void TearDown() override { noteRunInProgress(false); }
 
   // How often the host was asked to start; read while no task runs.
   std::size_t starts() const { return fakehost::callsStartingWith("simStartSimulation").size(); }
@@ -148,7 +150,9 @@ TEST_F(ServantTest, PosesOfAnUnknownObjectAreNotFound) {
   EXPECT_TRUE(fakeHost.host().orientations.empty());
 }
 
+// A paused run (one the host announced, not yet ended) is continued by a start.
 TEST_F(ServantTest, ResumeAsksTheHostToStart) {
+  noteRunInProgress(true);
   servicetest::CapturedStdout captured;
   FakeHostThread host;
   EXPECT_EQ(servant_.resume(), qlv::RETVAL_OK);
@@ -158,6 +162,45 @@ TEST_F(ServantTest, ResumeAsksTheHostToStart) {
   fakeHost.host().startResult = 0;
   EXPECT_EQ(servant_.start(), qlv::RETVAL_UNKNOWN_ERROR);
   EXPECT_EQ(starts(), 2u);
+}
+
+// Only a paused run resumes. On a stopped simulation the host would begin a
+// new run: the host is not asked, and the refusal is told apart from a
+// failure; so is a resume the host refuses (the run is not paused).
+TEST_F(ServantTest, AResumeThatIsNoResumeIsRefusedAsSuch) {
+  const struct {
+    const char* what;
+    bool inProgress;
+    int hostAnswer;
+    qlv::RETURN_VALUE value;
+    std::size_t starts;
+    const char* lines;
+  } cases[] = {
+      {"stopped", false, 1, qlv::RETVAL_INVALID_PRECONDITION, 0,
+       " - Task::Starting Simulation\n -- Not resumed: the simulation is stopped, not paused (start begins a new "
+       "run).\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {"running", true, 0, qlv::RETVAL_INVALID_PRECONDITION, 1,
+       " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+      {"host error", true, -1, qlv::RETVAL_UNKNOWN_ERROR, 1,
+       " - Task::Starting Simulation\n -- SimulatorSVC_impl::returnCheck: ... FAILED\n"},
+  };
+  FakeHostThread host;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    noteRunInProgress(c.inProgress);
+    fakeHost.host().startResult = c.hostAnswer;
+    fakeHost.host().calls.clear();
+    servicetest::CapturedStdout captured;
+    EXPECT_EQ(servant_.resume(), c.value);
+    EXPECT_EQ(starts(), c.starts);
+    EXPECT_EQ(captured.text(), c.lines);
+  }
+  // A start begins the run at once, before the host's message says so.
+  noteRunInProgress(false);
+  fakeHost.host().startResult = 1;
+  servicetest::CapturedStdout captured;
+  EXPECT_EQ(servant_.start(), qlv::RETVAL_OK);
+  EXPECT_EQ(servant_.resume(), qlv::RETVAL_OK);
 }
 
 TEST_F(ServantTest, SynchronisingListIsEmptyWhenNothingIsSynchronised) {

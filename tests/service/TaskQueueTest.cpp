@@ -1,6 +1,7 @@
 // The task queue and executor on the test's thread against the fake host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -133,7 +134,53 @@ TEST_F(TaskQueueTest, LoadProjectPrintsTheHostResult) {
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(output, " - Task::Loading Project: /scenes/arm.json\n -- ret = " +
                           std::to_string(c.answer) + "\n");
-    EXPECT_EQ(fakehost::callTexts(), std::vector<std::string>{"simLoadScene /scenes/arm.json"});
+    EXPECT_EQ(fakehost::callsStartingWith("simLoadScene"), std::vector<std::string>{"simLoadScene /scenes/arm.json"});
+  }
+}
+
+// The executor runs with the host's reports off (the plug-in's mode during a
+// message). A failed load is made with the host keeping its reason, which
+// follows the result line; the mode is put back, and a message the host kept
+// before is left to its owner when the load succeeds.
+TEST_F(TaskQueueTest, AFailedLoadPrintsTheHostsReason) {
+  const std::vector<std::string> keptCalls = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 1",
+                                              "simLoadScene /scenes/arm.json"};
+  struct Case {
+    const char* what;
+    int answer;
+    const char* hostReason;  // what a failing load keeps
+    const char* keptBefore;  // the host's last error before the task
+    const char* reasonLine;
+    std::vector<std::string> callsAfterLoad;
+    const char* keptAfter;
+  };
+  const Case cases[] = {
+      {"missing file", -1, "cannot read '/scenes/arm.json': no such file", "",
+       " --- simLoadScene: cannot read '/scenes/arm.json': no such file\n",
+       {"simGetLastError", "simReleaseBuffer:lastError", "simSetIntegerParameter 0 0"}, ""},
+      {"no reason given", -1, "", "", "", {"simGetLastError", "simSetIntegerParameter 0 0"}, ""},
+      {"loaded, an older message kept", 1, "", "simGetObjectHandle: no object named 'x'", "",
+       {"simSetIntegerParameter 0 0"}, "simGetObjectHandle: no object named 'x'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakehost::State& host = fakeHost.host();
+    answer(c.answer);
+    host.loadSceneError = c.hostReason;
+    host.lastError = c.keptBefore;
+    host.errorReportMode = 0;
+    host.calls.clear();
+    std::string output;
+    TaskResult result = runOne(task(LOADPROJECT, "/scenes/arm.json"), &output);
+    EXPECT_EQ(result.code, c.answer < 0 ? -3 : 0);
+    EXPECT_EQ(output, " - Task::Loading Project: /scenes/arm.json\n -- ret = " + std::to_string(c.answer) + "\n" +
+                          c.reasonLine);
+    std::vector<std::string> calls = keptCalls;
+    calls.insert(calls.end(), c.callsAfterLoad.begin(), c.callsAfterLoad.end());
+    EXPECT_EQ(fakehost::callTexts(), calls);
+    EXPECT_EQ(host.errorReportMode, 0);
+    EXPECT_EQ(host.lastError, c.keptAfter);
+    EXPECT_TRUE(host.outstanding.empty());
   }
 }
 
@@ -315,7 +362,11 @@ TEST_F(TaskQueueTest, OneTaskPerMessageInPostingOrder) {
     servicetest::CapturedStdout captured;
     executeNextTask();
     EXPECT_EQ(captured.text(), lines[message]);
-    EXPECT_EQ(fakehost::callTexts(), calls[message]);
+    // The load's error-report mode calls aside.
+    std::vector<std::string> made = fakehost::callTexts();
+    const auto modeCall = [](const std::string& call) { return call.find("IntegerParameter 0") != std::string::npos; };
+    made.erase(std::remove_if(made.begin(), made.end(), modeCall), made.end());
+    EXPECT_EQ(made, calls[message]);
   }
   answer(0);
   // The results wait in the result queue in execution order.

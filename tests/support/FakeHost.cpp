@@ -114,6 +114,14 @@ int simSetIntegerParameter(int parameter, int intState) {
   return 1;
 }
 
+char* simGetLastError() {
+  record("simGetLastError", -1);
+  if (live().errorReportMode == 0 || live().lastError.empty()) return nullptr;
+  char* message = handOutText(live().lastError, "lastError");
+  live().lastError.clear();
+  return message;
+}
+
 int simAddModuleMenuEntry(const char* entryLabel, int itemCount, int* itemHandles) {
   record("simAddModuleMenuEntry", -1, entryLabel, itemCount);
   for (int i = 0; i < itemCount; ++i) itemHandles[i] = live().nextMenuHandle++;
@@ -190,7 +198,10 @@ int simStopSimulation() {
 
 int simLoadScene(const char* filename) {
   record("simLoadScene", -1, filename);
-  return live().loadSceneResult;
+  State& host = live();
+  if (host.loadSceneResult < 0 && host.errorReportMode != 0 && !host.loadSceneError.empty())
+    host.lastError = "simLoadScene: " + host.loadSceneError;
+  return host.loadSceneResult;
 }
 
 int simGetObjectHandle(const char* objectName) {

@@ -48,6 +48,9 @@ struct State {
   std::vector<Call> calls;  // in call order
 
   int errorReportMode = 3;
+  // Handed out (and cleared) by simGetLastError while the mode is not 0;
+  // empty: no error kept.
+  std::string lastError;
   int version = 30201;
   float simulationTime = 0.0f;
   float timeStep = 0.05f;
@@ -55,6 +58,9 @@ struct State {
   int pauseResult = 1;
   int stopResult = 1;
   int loadSceneResult = -1;
+  // Kept as the last error ("simLoadScene: " and this) by a failing load
+  // while the error-report mode is not 0.
+  std::string loadSceneError;
 
   int nextMenuHandle = 40;
   int nextDialogHandle = 0;
@@ -79,7 +85,7 @@ struct State {
   std::vector<int> checkEntities;     // entity handles given to simCheckVisionSensor
   bool checkOutputsWereNull = true;   // both out pointers were null on every call
 
-  // Buffers handed out and not yet released, with their kind ("dialogInput",
+  // Buffers handed out and not yet released, with their kind ("lastError", "dialogInput",
   // "objectName", "tubeMessage", "image", "depth", "auxValues",
   // "auxValuesCount"), and how many were released.
   std::map<char*, std::string> outstanding;

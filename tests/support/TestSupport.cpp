@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -100,6 +102,19 @@ bool readInto(int fd, std::string& sink) {
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return -1;
+}
+
+// Stops a child of this process and returns once it has stopped: SIGSTOP
+// wakes one thread of the child, and until that thread runs (later, on a busy
+// machine) the others go on serving. False when the child ended instead
+// (its status in *status).
+bool stopChild(pid_t pid, int* status) {
+  if (::kill(pid, SIGSTOP) != 0) return false;
+  for (;;) {
+    const pid_t r = waitpid(pid, status, WUNTRACED);
+    if (r == pid && WIFSTOPPED(*status)) return true;
+    if (r == pid || (r < 0 && errno != EINTR)) return false;
+  }
 }
 
 }  // namespace
@@ -202,6 +217,7 @@ NameServer::NameServer() {
 
 NameServer::~NameServer() {
   if (pid_ > 0) {
+    thaw();
     ::kill(pid_, SIGTERM);
     Clock::time_point start = Clock::now();
     int status = 0;
@@ -217,6 +233,57 @@ NameServer::~NameServer() {
 }
 
 std::string NameServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+void NameServer::freeze() {
+  int status = 0;
+  if (pid_ > 0 && !frozen_) frozen_ = stopChild(pid_, &status);
+}
+
+void NameServer::thaw() {
+  if (frozen_) ::kill(pid_, SIGCONT);
+  frozen_ = false;
+}
+
+SilentNameServer::SilentNameServer() : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      listen(listener_, 16) == 0 && getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port_ = ntohs(address.sin_port);
+}
+
+SilentNameServer::~SilentNameServer() { release(); }
+
+std::string SilentNameServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+bool SilentNameServer::holdRequest() {
+  pollfd waiting = {listener_, POLLIN, 0};
+  if (poll(&waiting, 1, 30000) != 1) return false;
+  held_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (held_ < 0) return false;
+  pollfd asked = {held_, POLLIN, 0};
+  char request[512];
+  return poll(&asked, 1, 30000) == 1 && read(held_, request, sizeof(request)) > 0;
+}
+
+void SilentNameServer::release() {
+  if (held_ >= 0) close(held_);
+  if (listener_ >= 0) close(listener_);
+  held_ = listener_ = -1;
+}
+
+SavedVariable::SavedVariable(const char* name) : name_(name), set_(std::getenv(name) != nullptr) {
+  if (set_) value_ = std::getenv(name);
+}
+
+SavedVariable::~SavedVariable() {
+  if (set_)
+    setenv(name_, value_.c_str(), 1);
+  else
+    unsetenv(name_);
+}
 
 std::string writeRtcConf(const TempDir& dir, const std::string& nameServerAddress,
                          const std::string& extraLines) {
@@ -389,6 +456,15 @@ int BackgroundProcess::wait(double timeoutSeconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+void BackgroundProcess::freeze() {
+  if (impl_->reaped || pid_ <= 0) return;
+  if (!stopChild(pid_, &impl_->status) && !WIFSTOPPED(impl_->status)) impl_->reaped = true;
+}
+
+void BackgroundProcess::thaw() {
+  if (!impl_->reaped && pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void BackgroundProcess::kill() {

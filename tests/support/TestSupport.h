@@ -36,11 +36,52 @@ class NameServer {
   int port() const { return port_; }
   std::string address() const;  // "127.0.0.1:PORT"
   pid_t pid() const { return pid_; }
+  // Stops the process (SIGSTOP) and returns once it has stopped: connections
+  // are still taken, calls never answered. thaw() (or the destructor) lets it
+  // go on.
+  void freeze();
+  void thaw();
 
  private:
   TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
+  bool frozen_ = false;
+};
+
+// A naming service that takes connections on 127.0.0.1 and never answers a
+// call: a socket that listens and never writes.
+class SilentNameServer {
+ public:
+  SilentNameServer();
+  ~SilentNameServer();
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+  int port() const { return port_; }  // 0 when no socket could be made
+  std::string address() const;        // "127.0.0.1:PORT"
+  // True once a request has arrived on an accepted connection (within 30 s).
+  bool holdRequest();
+  // Closes everything: the held call fails and a new one is refused.
+  void release();
+
+ private:
+  int listener_ = -1;
+  int held_ = -1;
+  int port_ = 0;
+};
+
+// An environment variable as it was on construction, put back on destruction.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name);
+  ~SavedVariable();
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool set_;
+  std::string value_;
 };
 
 // A free TCP port on 127.0.0.1 (bound and released at once).
@@ -83,6 +124,10 @@ class BackgroundProcess {
   // Exit code; kills the child and returns -1 when it does not end in time.
   int wait(double timeoutSeconds);
   void kill();
+  // Stops the child (SIGSTOP) and returns once it has stopped; thaw() lets it
+  // go on (SIGCONT).
+  void freeze();
+  void thaw();
   pid_t pid() const { return pid_; }
 
  private:
