@@ -372,15 +372,15 @@ int simGetObjectOrientation(int objectHandle, int relativeToObjectHandle, float*
 }
 
 int simSetObjectPosition(int objectHandle, int relativeToObjectHandle, const float* position) {
-  return guarded(__func__, -1, [&] {
-    return moveObject(__func__, objectHandle, relativeToObjectHandle, position,
+  return guarded(__func__, -1, [&](const char* function) {
+    return moveObject(function, objectHandle, relativeToObjectHandle, position,
                       [](const Pose& frame, const Vec3& p, Pose& world) { world.pos = frame.apply(p); });
   });
 }
 
 int simSetObjectOrientation(int objectHandle, int relativeToObjectHandle, const float* eulerAngles) {
-  return guarded(__func__, -1, [&] {
-    return moveObject(__func__, objectHandle, relativeToObjectHandle, eulerAngles,
+  return guarded(__func__, -1, [&](const char* function) {
+    return moveObject(function, objectHandle, relativeToObjectHandle, eulerAngles,
                       [](const Pose& frame, const Vec3& e, Pose& world) {
                         world.rot = frame.rot * rotationFromEuler(e);
                       });

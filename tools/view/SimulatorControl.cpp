@@ -21,7 +21,11 @@ std::string SimulatorControl::failure(const CORBA::SystemException& e) const {
 qlv::Simulator_ptr SimulatorControl::link(std::string& why) {
   if (CORBA::is_nil(simulator_.in())) {
     try {
-      simulator_ = linkSimulator(orb_.in(), nameServer_, path_);
+      // The viewer's one time-out bounds the link and the service's answers too.
+      ClientTimeouts timeouts;
+      timeouts.call = timeout_;
+      timeouts.answer = timeout_;
+      simulator_ = linkSimulator(orb_.in(), nameServer_, path_, timeouts);
     } catch (const LinkError& e) {
       why = peer() + ": " + e.what();
       return qlv::Simulator::_nil();
