@@ -86,9 +86,9 @@ RTC::RTObject_ptr Naming::resolveComponent(const std::string& path) {
   try {
     object = naming_->resolve(path.c_str());
   } catch (const CosNaming::NamingContext::NotFound&) {
-    throw PortError("no component " + path + where);
+    throw NotBound("no component " + path + where);
   } catch (const CosNaming::NamingContext::CannotProceed&) {
-    throw PortError("no component " + path + where);
+    throw NotBound("no component " + path + where);
   } catch (const CosNaming::NamingContext::InvalidName&) {
     throw PortError("'" + path + "' is not a valid name");
   }

@@ -21,6 +21,13 @@ class PortError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Nothing is bound at the path (yet): a component that starts later may
+// still register there.
+class NotBound : public PortError {
+ public:
+  using PortError::PortError;
+};
+
 // This machine's name, as the middleware's naming format's %h gives it.
 std::string localHostName();
 
@@ -35,8 +42,8 @@ class Naming {
   Naming(CORBA::ORB_ptr orb, const std::string& address);
   const std::string& address() const { return address_; }
 
-  // The component bound at path; PortError when nothing, or no component,
-  // is bound there. CORBA system exceptions pass through.
+  // The component bound at path; NotBound when nothing is bound there,
+  // PortError when no component is. CORBA system exceptions pass through.
   RTC::RTObject_ptr resolveComponent(const std::string& path);
 
   // The paths of every binding of kind "rtc" under the root context,
