@@ -20,7 +20,7 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"load", {1, 1}},  {"start", {0, 0}},   {"pause", {0, 0}},  {"resume", {0, 0}},
       {"stop", {0, 0}},  {"spawn", {2, 3}},   {"kill", {1, 1}},   {"killall", {0, 0}},
       {"sync", {1, 1}},  {"synced", {0, 0}},  {"time", {0, 0}},   {"timestep", {0, 0}},
-      {"pose", {1, 7}},
+      {"pose", {1, 7}},  {"ports", {1, 1}},  {"connect", {2, 6}}, {"disconnect", {2, 2}},
   };
   return table;
 }
@@ -109,10 +109,12 @@ std::string defaultDediredPath(const std::string& hostname) {
 std::string clientUsage() {
   return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] [--wait SECONDS] COMMAND [ARGUMENTS]\n"
          "\n"
-         "Controls a running simulator through its DEDIRED component.\n"
-         "  --nameserver, -n  naming service holding DEDIRED (default localhost:2809)\n"
+         "Controls a running simulator through its DEDIRED component, and lists and wires\n"
+         "components' ports.\n"
+         "  --nameserver, -n  naming service holding DEDIRED and the components (default localhost:2809)\n"
          "  --path, -p        DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
-         "  --wait, -w        keep looking for DEDIRED for up to SECONDS (default 0: look once)\n"
+         "  --wait, -w        keep looking for DEDIRED, or the components named, for up to SECONDS\n"
+         "                    (default 0: look once)\n"
          "  --help, -h        show this text\n"
          "\n"
          "Commands:\n"
@@ -131,8 +133,19 @@ std::string clientUsage() {
          "                                it (with what hangs below it) there: metres, and\n"
          "                                radians with R = Rz(YAW) Ry(PITCH) Rx(ROLL)\n"
          "\n"
-         "Exit status: 0 done; 1 the simulator answered a failure (named in the message;\n"
-         "its own output says why); 2 a wrong command line; 3 no simulator reachable.\n";
+         "Port tools, for any components in the naming service (no simulator needed); a\n"
+         "COMPONENT is an instance name (<hostname>.host_cxt/<name>.rtc) or a naming path:\n"
+         "  ports COMPONENT               list its ports: direction, data type, connections\n"
+         "  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"
+         "          [--buffer N]          connect an output port to an input port of the same\n"
+         "                                data type (default flush: each sample is delivered\n"
+         "                                within its write; --buffer: samples the buffers hold)\n"
+         "  disconnect OUT_COMPONENT:PORT IN_COMPONENT:PORT\n"
+         "                                end the connections between the two ports\n"
+         "\n"
+         "Exit status: 0 done; 1 a failure, named in the message (for the simulator's\n"
+         "commands its own output says why); 2 a wrong command line; 3 no simulator (or,\n"
+         "for the port tools, no naming service) reachable.\n";
 }
 
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
@@ -193,6 +206,10 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   if (command.name == "spawn" && componentKindOfClientWord(command.arguments[0]) == nullptr) {
     outcome.error = "unknown component kind " + command.arguments[0] + " (" + clientWords(", ", " or ") + ")";
     return outcome;
+  }
+  if (isPortCommand(command.name)) {
+    outcome.error = parsePortCommand(command.name, command.arguments, hostname, command.port);
+    if (!outcome.error.empty()) return outcome;
   }
   if (command.name == "pose") {
     if (count != 1 && count != 7) {

@@ -1,11 +1,14 @@
 #pragma once
 // The quillon client's command line and how each sub-command maps onto the
 // simulator service, kept free of CORBA set-up so that it can be tested alone.
+// The port tools' sub-commands run through the naming service alone.
 #include <idl/Simulator.hh>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tools/PortCommands.h"
 
 namespace quillon {
 
@@ -15,6 +18,7 @@ struct ClientCommand {
   double waitSeconds = 0.0;            // how long to keep looking for DEDIRED
   std::string name;                    // sub-command
   std::vector<std::string> arguments;  // its arguments
+  PortCommand port;                    // a port tool's, read from the arguments
 };
 
 struct ParseOutcome {
