@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace quillon {
@@ -12,6 +13,13 @@ unsigned char colourByte(double component) {
   if (!(component > 0.0)) return 0;  // also NaN
   if (component >= 255.0) return 255;
   return static_cast<unsigned char>(component);
+}
+
+void appendFloat(std::string& out, double value) {
+  const float f = static_cast<float>(value);
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
 }
 
 }  // namespace
@@ -73,6 +81,16 @@ bool parseColourOrder(const std::string& text, ColourOrder& order) {
 Rgb pointColour(const RTC::RGBColour& colour, ColourOrder order) {
   const bool bgr = order == ColourOrder::BlueGreenRed;
   return Rgb{colourByte(bgr ? colour.b : colour.r), colourByte(colour.g), colourByte(bgr ? colour.r : colour.b)};
+}
+
+void appendPoint(const RTC::PointCloudPoint& point, ColourOrder order, std::string& out) {
+  appendFloat(out, point.point.x);
+  appendFloat(out, point.point.y);
+  appendFloat(out, point.point.z);
+  const Rgb colour = pointColour(point.colour, order);
+  out.push_back(static_cast<char>(colour.red));
+  out.push_back(static_cast<char>(colour.green));
+  out.push_back(static_cast<char>(colour.blue));
 }
 
 std::vector<double> seriesValues(const RTC::TimedDoubleSeq& sample) {

@@ -1,12 +1,13 @@
 #pragma once
 // What the tools that show or save samples make of them alike: pictures as
-// PNG, a point's colour as red, green and blue, and the values of numeric
-// samples with the names of their columns.
+// PNG, a point as floats and red, green and blue bytes, and the values of
+// numeric samples with the names of their columns.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct Rgb {
 
 // The point's colour, each component clamped to 0..255 (NaN gives 0).
 Rgb pointColour(const RTC::RGBColour& colour, ColourOrder order);
+
+// Bytes of one point as the tools write it: x, y, z as little-endian 32-bit
+// floats, then red, green and blue as bytes.
+constexpr std::size_t kPointBytes = 15;
+void appendPoint(const RTC::PointCloudPoint& point, ColourOrder order, std::string& out);
 
 // The values a row of numbers holds for each numeric type, and the names of
 // its columns (empty for a sequence, whose columns are numbered).

@@ -4,18 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace quillon {
 namespace {
-
-void appendFloat(std::string& out, double value) {
-  const float f = static_cast<float>(value);
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
-}
 
 bool finitePoint(const RTC::Point3D& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -37,13 +28,7 @@ std::size_t cloudFrame(const RTC::PointCloud& cloud, ColourOrder order, std::siz
     // Evenly spread over the cloud: the k-th of taken points.
     const RTC::PointCloudPoint& p = cloud.points[static_cast<CORBA::ULong>(k * total / taken)];
     if (!finitePoint(p.point)) continue;
-    appendFloat(out, p.point.x);
-    appendFloat(out, p.point.y);
-    appendFloat(out, p.point.z);
-    const Rgb colour = pointColour(p.colour, order);
-    out.push_back(static_cast<char>(colour.red));
-    out.push_back(static_cast<char>(colour.green));
-    out.push_back(static_cast<char>(colour.blue));
+    appendPoint(p, order, out);
     ++written;
   }
   return written;

@@ -18,9 +18,8 @@ namespace quillon {
 // Seconds of a sample's time stamp.
 double sampleSeconds(const RTC::Time& tm);
 
-// Bytes of one point in a cloud frame: x, y, z as little-endian 32-bit
-// floats, then red, green and blue as bytes.
-constexpr std::size_t kCloudPointBytes = 15;
+// Bytes of one point in a cloud frame, as appendPoint writes it.
+constexpr std::size_t kCloudPointBytes = kPointBytes;
 
 // The cloud's points as a frame in out: at most maxPoints of them, taken
 // evenly across the cloud when it has more, leaving out those with a

@@ -1,21 +1,9 @@
 #include "tools/watch/Snapshots.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace quillon {
-namespace {
-
-void appendFloat(std::string& out, double value) {
-  const float f = static_cast<float>(value);
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
-}
-
-}  // namespace
 
 std::string timeText(const RTC::Time& tm) {
   char text[32];
@@ -44,16 +32,9 @@ void plyCloud(const RTC::PointCloud& cloud, ColourOrder order, const std::string
   out = "ply\nformat binary_little_endian 1.0\ncomment " + comment + "\nelement vertex " + std::to_string(n) +
         "\nproperty float x\nproperty float y\nproperty float z\n"
         "property uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n";
-  out.reserve(out.size() + n * 15u);
+  out.reserve(out.size() + n * kPointBytes);
   for (CORBA::ULong i = 0; i < n; ++i) {
-    const RTC::PointCloudPoint& p = cloud.points[i];
-    appendFloat(out, p.point.x);
-    appendFloat(out, p.point.y);
-    appendFloat(out, p.point.z);
-    const Rgb colour = pointColour(p.colour, order);
-    out.push_back(static_cast<char>(colour.red));
-    out.push_back(static_cast<char>(colour.green));
-    out.push_back(static_cast<char>(colour.blue));
+    appendPoint(cloud.points[i], order, out);
   }
 }
 
