@@ -222,16 +222,6 @@ bool isPortCommand(const std::string& name) {
   return name == "ports" || name == "connect" || name == "disconnect";
 }
 
-bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint) {
-  const std::string::size_type colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  endpoint.text = text;
-  endpoint.component = text.substr(0, colon);
-  endpoint.port = text.substr(colon + 1);
-  endpoint.path = componentPath(endpoint.component, hostName);
-  return true;
-}
-
 std::string parsePortCommand(const std::string& name, const std::vector<std::string>& arguments,
                              const std::string& hostName, PortCommand& command) {
   command = PortCommand();

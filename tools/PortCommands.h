@@ -14,14 +14,6 @@
 
 namespace quillon {
 
-// A port as the user names it: "COMPONENT:PORT".
-struct PortEndpoint {
-  std::string text;       // as given
-  std::string component;  // instance name or naming path, as given
-  std::string path;       // naming path
-  std::string port;
-};
-
 struct PortCommand {
   std::string name;                     // ports | connect | disconnect
   std::string component;                // ports: as given
@@ -31,9 +23,6 @@ struct PortCommand {
 };
 
 bool isPortCommand(const std::string& name);
-
-// "COMPONENT:PORT", the component an instance name (on hostName) or a path.
-bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint);
 
 // Reads the sub-command's arguments into command: "" when they are right,
 // else what is wrong with them.

@@ -35,6 +35,17 @@ std::string localHostName();
 // ("<hostName>.host_cxt/<name>.rtc") or as a full path (any text with a '/').
 std::string componentPath(const std::string& nameOrPath, const std::string& hostName);
 
+// A port as the user names it: "COMPONENT:PORT".
+struct PortEndpoint {
+  std::string text;       // as given
+  std::string component;  // instance name or naming path, as given
+  std::string path;       // naming path
+  std::string port;       // without the instance prefix
+};
+
+// "COMPONENT:PORT", the component an instance name (on hostName) or a path.
+bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint);
+
 // A naming service, reached at the address a user gave (host[:port]).
 class Naming {
  public:

@@ -18,7 +18,7 @@ TEST(WatchOptions, DefaultsTargetsAndSaving) {
   EXPECT_EQ(1u, p.options.every);
   EXPECT_EQ(quillon::ColourOrder::BlueGreenRed, p.options.cloudColours);
   ASSERT_EQ(1u, p.options.targets.size());
-  EXPECT_EQ("CameraRTC0:image", p.options.targets[0].label);
+  EXPECT_EQ("CameraRTC0:image", p.options.targets[0].text);
   EXPECT_EQ("CameraRTC0", p.options.targets[0].component);
   EXPECT_EQ("pc.host_cxt/CameraRTC0.rtc", p.options.targets[0].path);
   EXPECT_EQ("image", p.options.targets[0].port);

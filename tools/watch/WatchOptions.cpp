@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "runtime/OrbMessageLimit.h"
-#include "tools/PortSubscription.h"
 
 namespace quillon {
 namespace {
@@ -23,16 +22,6 @@ bool whole(const std::string& text, double lowest, double& value) {
 }
 
 }  // namespace
-
-bool parseWatchTarget(const std::string& text, const std::string& hostName, WatchTarget& target) {
-  const std::string::size_type colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  target.label = text;
-  target.component = text.substr(0, colon);
-  target.port = text.substr(colon + 1);
-  target.path = componentPath(target.component, hostName);
-  return true;
-}
 
 std::string watchUsage() {
   return "usage: quillon-watch [--nameserver HOST[:PORT]] [--seconds S] [--count N]\n"
@@ -105,8 +94,8 @@ WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::
       parse.error = "unknown option " + arg;
       return parse;
     }
-    WatchTarget target;
-    if (!parseWatchTarget(arg, hostName, target)) {
+    PortEndpoint target;
+    if (!parsePortEndpoint(arg, hostName, target)) {
       parse.error = "not COMPONENT:PORT: " + arg;
       return parse;
     }

@@ -3,16 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/PortSubscription.h"
 #include "tools/SampleConversions.h"
 
 namespace quillon {
-
-struct WatchTarget {
-  std::string label;      // as given on the command line
-  std::string component;  // as given: instance name or naming path
-  std::string path;       // naming path of the component
-  std::string port;       // port name without the instance prefix
-};
 
 struct WatchOptions {
   std::string nameServer = "localhost";
@@ -21,7 +15,7 @@ struct WatchOptions {
   std::string saveFolder;  // empty: nothing saved
   unsigned every = 1;      // one sample in every is saved
   ColourOrder cloudColours = ColourOrder::BlueGreenRed;
-  std::vector<WatchTarget> targets;
+  std::vector<PortEndpoint> targets;
 };
 
 struct WatchParse {
@@ -30,9 +24,6 @@ struct WatchParse {
   std::string error;
   WatchOptions options;
 };
-
-// "COMPONENT:PORT", the component an instance name (on hostName) or a path.
-bool parseWatchTarget(const std::string& text, const std::string& hostName, WatchTarget& target);
 
 // Parses the arguments after the program's name.
 WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::string& hostName);

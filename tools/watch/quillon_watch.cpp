@@ -48,7 +48,7 @@ class LinePrinter : public quillon::SampleVisitor {
 };
 
 struct Watch {
-  quillon::WatchTarget target;
+  quillon::PortEndpoint target;
   std::unique_ptr<quillon::SampleInlet> inlet;
   std::unique_ptr<quillon::SnapshotSaver> saver;
   RTC::PortService_var remote;
@@ -75,7 +75,7 @@ bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& w
       }
       w.inlet = quillon::makeInlet(w.dataType, w.target.port);
       if (!w.inlet) {
-        std::cerr << "quillon-watch: " << w.target.label << " carries " << w.dataType
+        std::cerr << "quillon-watch: " << w.target.text << " carries " << w.dataType
                   << ", which it cannot show\n";
         return false;
       }
@@ -97,7 +97,7 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
   for (size_t i = 0; i < watches.size(); ++i) {
     Watch& w = watches[i];
     if (!component.attach(*w.inlet, "in" + std::to_string(i))) {
-      std::cerr << "quillon-watch: cannot add a port for " << w.target.label << "\n";
+      std::cerr << "quillon-watch: cannot add a port for " << w.target.text << "\n";
       ok = false;
       continue;
     }
@@ -106,13 +106,13 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
         "quillon-watch", w.remote.in(), w.inlet->port().getPortRef(), "", subscription);
     try {
       if (quillon::connectPorts(profile) != RTC::RTC_OK) {
-        std::cerr << "quillon-watch: connection to " << w.target.label << " refused\n";
+        std::cerr << "quillon-watch: connection to " << w.target.text << " refused\n";
         ok = false;
       } else {
         w.connectorId = static_cast<const char*>(profile.connector_id);
       }
     } catch (const CORBA::SystemException& e) {
-      std::cerr << "quillon-watch: CORBA error " << e._name() << " connecting to " << w.target.label << "\n";
+      std::cerr << "quillon-watch: CORBA error " << e._name() << " connecting to " << w.target.text << "\n";
       ok = false;
     }
   }
@@ -121,7 +121,7 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
 
 void printFor(double seconds, long count, std::vector<Watch>& watches) {
   std::vector<LinePrinter> printers;
-  for (const Watch& w : watches) printers.emplace_back(w.target.label, w.saver.get());
+  for (const Watch& w : watches) printers.emplace_back(w.target.text, w.saver.get());
   auto start = std::chrono::steady_clock::now();
   while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
     bool allDone = count > 0;
