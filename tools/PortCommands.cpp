@@ -94,19 +94,25 @@ RTC::RTObject_ptr resolve(Naming& naming, const std::string& path, double timeou
   }
 }
 
-// Runs calls to the component at path; their failures name it.
+// Runs calls to the component at path; their failures name it. A look-up
+// that failed may be made again: the path may be bound anew to a component
+// that answers (a stale binding of a process that ended, rebound by the
+// next); a change to a connection is not repeated.
+enum class Call { LookUp, Change };
+
 template <class Calls>
-auto onComponent(const std::string& path, double timeout, Calls calls) -> decltype(calls()) {
+auto onComponent(const std::string& path, double timeout, Call call, Calls calls) -> decltype(calls()) {
   try {
     return calls();
   } catch (const CORBA::SystemException& e) {
-    throw Told{1, path + " " + callFailure(e, timeout), false};
+    throw Told{1, path + " " + callFailure(e, timeout), call == Call::LookUp};
   }
 }
 
 Port findPort(Naming& naming, const PortEndpoint& endpoint, double timeout) {
   RTC::RTObject_var rtc = resolve(naming, endpoint.path, timeout);
-  const std::vector<Port> ports = onComponent(endpoint.path, timeout, [&] { return componentPorts(rtc.in()); });
+  const std::vector<Port> ports =
+      onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
   std::string names;
   for (const Port& port : ports) {
     if (namesPort(port.info.fullName, endpoint.port)) return port;
@@ -121,7 +127,7 @@ Port findPort(Naming& naming, const PortEndpoint& endpoint, double timeout) {
 // The ids of the connections of port a that b is part of.
 std::vector<std::string> connectorsBetween(const Port& a, const Port& b, const std::string& path, double timeout) {
   RTC::ConnectorProfileList_var profiles =
-      onComponent(path, timeout, [&] { return a.ref->get_connector_profiles(); });
+      onComponent(path, timeout, Call::LookUp, [&] { return a.ref->get_connector_profiles(); });
   std::vector<std::string> ids;
   for (CORBA::ULong i = 0; i < profiles->length(); ++i) {
     const RTC::ConnectorProfile& profile = profiles[i];
@@ -140,7 +146,7 @@ PortListing listPort(const Port& port, const std::string& path, double timeout) 
   listing.info = port.info;
   if (port.info.connections == 0) return listing;
   RTC::ConnectorProfileList_var profiles =
-      onComponent(path, timeout, [&] { return port.ref->get_connector_profiles(); });
+      onComponent(path, timeout, Call::LookUp, [&] { return port.ref->get_connector_profiles(); });
   for (CORBA::ULong i = 0; i < profiles->length(); ++i) {
     const RTC::ConnectorProfile& profile = profiles[i];
     ConnectionListing connection;
@@ -166,7 +172,8 @@ PortListing listPort(const Port& port, const std::string& path, double timeout) 
 int execute(Naming& naming, const PortCommand& command, double timeout, std::ostream& out) {
   if (command.name == "ports") {
     RTC::RTObject_var rtc = resolve(naming, command.path, timeout);
-    const std::vector<Port> ports = onComponent(command.path, timeout, [&] { return componentPorts(rtc.in()); });
+    const std::vector<Port> ports =
+        onComponent(command.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
     std::vector<PortListing> listings;
     for (const Port& port : ports) listings.push_back(listPort(port, command.path, timeout));
     out << portsText(command.path, listings);
@@ -191,7 +198,8 @@ int execute(Naming& naming, const PortCommand& command, double timeout, std::ost
     RTC::ConnectorProfile profile =
         connectorProfile(a.info.fullName + "_" + b.info.fullName, a.ref.in(), b.ref.in(), dataType,
                          command.subscription);
-    const RTC::ReturnCode_t result = onComponent(first.path, timeout, [&] { return connectPorts(profile); });
+    const RTC::ReturnCode_t result =
+        onComponent(first.path, timeout, Call::Change, [&] { return connectPorts(profile); });
     if (result != RTC::RTC_OK)
       throw Told{1, "the middleware refused to connect " + first.text + " to " + second.text + " (" +
                         returnCodeName(result) + ")",
@@ -204,7 +212,7 @@ int execute(Naming& naming, const PortCommand& command, double timeout, std::ost
   if (ids.empty()) throw Told{1, first.text + " and " + second.text + " are not connected", false};
   for (const std::string& id : ids) {
     const RTC::ReturnCode_t result =
-        onComponent(first.path, timeout, [&] { return a.ref->disconnect(id.c_str()); });
+        onComponent(first.path, timeout, Call::Change, [&] { return a.ref->disconnect(id.c_str()); });
     if (result != RTC::RTC_OK)
       throw Told{1, "the middleware refused to disconnect " + first.text + " from " + second.text + " (" +
                         returnCodeName(result) + ")",

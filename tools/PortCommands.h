@@ -61,7 +61,8 @@ std::string portsText(const std::string& path, const std::vector<PortListing>& p
 std::string returnCodeName(RTC::ReturnCode_t code);
 
 // Runs the command against the naming service at nameServer, looking again
-// for a component not bound (yet) until waitSeconds have passed. Writes the
+// for a component that is not bound (yet) or does not answer until
+// waitSeconds have passed. Writes the
 // outcome to out, or the failure to err. Returns the exit code: 0 done, 1 a
 // failure, 3 no naming service answered. It sets the ORB's call time-out to
 // timeoutSeconds, so that a peer that does not answer makes a failure that

@@ -114,7 +114,8 @@ TEST(ClientCommands, HelpAnywhereIsNotAnError) {
   EXPECT_NE(quillon::clientUsage().find("  pose NAME [X Y Z ROLL PITCH YAW]\n"), std::string::npos);
   EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 a failure, named in the message"),
             std::string::npos);
-  EXPECT_NE(quillon::clientUsage().find("  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"),
+  EXPECT_NE(quillon::clientUsage().find(
+                "  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"),
             std::string::npos);
 }
 

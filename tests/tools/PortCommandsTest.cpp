@@ -50,7 +50,8 @@ TEST(PortCommandArguments, RefusedInPlainWords) {
       {"connect", {"A0:out", "B0in"}, "not COMPONENT:PORT: B0in"},
       {"connect", {":out", "B0:in"}, "not COMPONENT:PORT: :out"},
       {"connect", {"A0:", "B0:in"}, "not COMPONENT:PORT: A0:"},
-      {"connect", {"A0:out", "B0:in", "--subscription", "push"}, "--subscription takes flush, new or periodic, not 'push'"},
+      {"connect", {"A0:out", "B0:in", "--subscription", "push"},
+       "--subscription takes flush, new or periodic, not 'push'"},
       {"connect", {"A0:out", "B0:in", "--subscription"}, "--subscription needs a value"},
       {"connect", {"A0:out", "B0:in", "--buffer", ""}, "--buffer needs a value"},
       {"connect", {"A0:out", "B0:in", "--buffer", "0"}, "--buffer takes a whole number of samples from 1, not '0'"},
@@ -116,7 +117,8 @@ TEST(ConnectionRefusal, OnlyAnOutputToAnInputOfTheSameType) {
        "A0:o is not a data port: connect takes an output port, then an input port"},
       {port(PortKind::DataOut, seq), port(PortKind::DataOut, seq),
        "B0:i is an output port where an input port is needed"},
-      {port(PortKind::DataOut, seq), port(PortKind::Service, ""), "B0:i is a service port where an input port is needed"},
+      {port(PortKind::DataOut, seq), port(PortKind::Service, ""),
+       "B0:i is a service port where an input port is needed"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.refusal, quillon::connectionRefusal("A0:o", c.out, "B0:i", c.in));
 }

@@ -86,8 +86,8 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
                                                       "--buffer", "4"});
   ASSERT_EQ(0, connected.exitCode) << connected.err;
   const std::string positions = connectorId(connected.out);
-  EXPECT_EQ("Connected " + path("RobotRTC0") + ":currentPosition to ArmController0:currentPosition (new, buffer 4, connector " +
-                positions + ").\n",
+  EXPECT_EQ("Connected " + path("RobotRTC0") +
+                ":currentPosition to ArmController0:currentPosition (new, buffer 4, connector " + positions + ").\n",
             connected.out);
 
   // Both sides keep the connection the other side's port named.
@@ -96,10 +96,10 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   EXPECT_EQ(0u, robot.out.find(path("RobotRTC0") + "\n")) << robot.out;
   const std::string seq = "IDL:RTC/TimedDoubleSeq:1.0";
   const std::vector<std::string> robotLines = {
-      "  targetPosition   in       " + seq + "  1 connection\n    from ArmController0.targetPosition (flush, connector " +
-          targets + ")\n",
-      "  currentPosition  out      " + seq + "  1 connection\n    to ArmController0.currentPosition (new, buffer 4, connector " +
-          positions + ")\n",
+      "  targetPosition   in       " + seq + "  1 connection\n" +
+          "    from ArmController0.targetPosition (flush, connector " + targets + ")\n",
+      "  currentPosition  out      " + seq + "  1 connection\n" +
+          "    to ArmController0.currentPosition (new, buffer 4, connector " + positions + ")\n",
       "  targetVelocity   in       " + seq + "  no connections\n",
       "  currentForce     out      " + seq + "  no connections\n",
   };
@@ -108,9 +108,10 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   const qtest::ProcessResult own = sim_.quillon({"ports", "ArmController0"});
   ASSERT_EQ(0, own.exitCode) << own.err;
   EXPECT_EQ(path("ArmController0") + "\n" +
-                "  currentPosition  in       " + seq + "  1 connection\n    from RobotRTC0.currentPosition (new, buffer 4, connector " +
-                positions + ")\n" + "  targetPosition   out      " + seq +
-                "  1 connection\n    to RobotRTC0.targetPosition (flush, connector " + targets + ")\n",
+                "  currentPosition  in       " + seq + "  1 connection\n" +
+                "    from RobotRTC0.currentPosition (new, buffer 4, connector " + positions + ")\n" +
+                "  targetPosition   out      " + seq + "  1 connection\n" +
+                "    to RobotRTC0.targetPosition (flush, connector " + targets + ")\n",
             own.out);
 
   // Through these two connections alone the controller drives the arm.
@@ -127,7 +128,8 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   EXPECT_EQ(0, disconnected.exitCode) << disconnected.err;
   EXPECT_EQ("Disconnected ArmController0:targetPosition from RobotRTC0:targetPosition.\n", disconnected.out);
   const qtest::ProcessResult after = sim_.quillon({"ports", "RobotRTC0"});
-  EXPECT_NE(std::string::npos, after.out.find("  targetPosition   in       " + seq + "  no connections\n")) << after.out;
+  EXPECT_NE(std::string::npos, after.out.find("  targetPosition   in       " + seq + "  no connections\n"))
+      << after.out;
   EXPECT_NE(std::string::npos, after.out.find(robotLines[1])) << "the other connection stays\n" << after.out;
   const qtest::ProcessResult again =
       sim_.quillon({"disconnect", "ArmController0:targetPosition", "RobotRTC0:targetPosition"});
@@ -168,7 +170,8 @@ TEST_F(PortToolsTest, RefusesWhatWouldNotCarryASampleAndLeavesNothingBehind) {
       {{"disconnect", "CameraRTC0:image", "RobotRTC0:targetPosition"}, 1,
        "quillon: CameraRTC0:image and RobotRTC0:targetPosition are not connected\n"},
       {{"-n", noNaming, "ports", "RobotRTC0"}, 3, "quillon: no naming service at " + noNaming + "\n"},
-      {{"connect", "RobotRTC0:currentPosition", "RobotRTC0"}, 2, "quillon: not COMPONENT:PORT: RobotRTC0\n\nusage: quillon"},
+      {{"connect", "RobotRTC0:currentPosition", "RobotRTC0"}, 2,
+       "quillon: not COMPONENT:PORT: RobotRTC0\n\nusage: quillon"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);

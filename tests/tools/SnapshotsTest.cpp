@@ -77,7 +77,8 @@ RTC::PointCloud cloud(const std::vector<std::vector<double>>& points) {
 }
 
 TEST(PlyCloud, EveryPointWithRedGreenBlueAsTheHeaderDeclares) {
-  const RTC::PointCloud c = cloud({{1.5, -2.25, 3.0, 10, 20, 30}, {0, 0, 0, 0, 0, 0}, {0.5, 0.25, -0.125, -4, 300, 254.9}});
+  const RTC::PointCloud c =
+      cloud({{1.5, -2.25, 3.0, 10, 20, 30}, {0, 0, 0, 0, 0, 0}, {0.5, 0.25, -0.125, -4, 300, 254.9}});
   const struct {
     quillon::ColourOrder order;
     double red[3];
@@ -198,7 +199,8 @@ TEST_F(SaverTest, PicturesOneInNReadBackByLibpngAndNeverOverwritten) {
   again.visit(image);
   again.visit(image);
   EXPECT_EQ(5u, ttest::filesIn(dir_.path()).size());
-  EXPECT_EQ(ttest::readFile(dir_.file(expected[0])), ttest::readFile(dir_.file("CameraRTC0-image-000000.050000000-2.png")));
+  EXPECT_EQ(ttest::readFile(dir_.file(expected[0])),
+            ttest::readFile(dir_.file("CameraRTC0-image-000000.050000000-2.png")));
   EXPECT_FALSE(ttest::readFile(dir_.file("CameraRTC0-image-000000.050000000-3.png")).empty());
   EXPECT_EQ("", problems_.str());
 }
@@ -249,7 +251,8 @@ TEST_F(SaverTest, EachKindOfSampleInItsFile) {
   scan.ranges[1] = 3;
   scans.visit(scan);
 
-  EXPECT_EQ("time,avx,avy,avz\n1.000000000,0.5,-1,2\n", ttest::readFile(dir_.file("GyroRTC0-gyro-000001.000000000.csv")));
+  EXPECT_EQ("time,avx,avy,avz\n1.000000000,0.5,-1,2\n",
+            ttest::readFile(dir_.file("GyroRTC0-gyro-000001.000000000.csv")));
   const ttest::Ply ply = ttest::readPly(ttest::readFile(dir_.file("DepthRTC0-pointCloud-000003.250000000.ply")));
   ASSERT_TRUE(ply.ok) << ply.error;
   ASSERT_EQ(1u, ply.vertices.size());
@@ -269,7 +272,8 @@ TEST_F(SaverTest, TellsAFailureOnceUntilAWriteSucceeds) {
   deep.tm = fine.tm = at(0, 0);
   for (int i = 0; i < 3; ++i) saver.visit(deep);
   EXPECT_EQ(1, qtest::countOf(problems_.str(), "\n")) << problems_.str();
-  EXPECT_NE(std::string::npos, problems_.str().find("quillon-watch: the picture at t=0.000000000 is not saved: bitmaps of 32 bits per pixel are not shown"))
+  EXPECT_NE(std::string::npos, problems_.str().find("quillon-watch: the picture at t=0.000000000 is not saved: "
+                                                    "bitmaps of 32 bits per pixel are not shown"))
       << problems_.str();
   saver.visit(fine);
   saver.visit(deep);
@@ -283,7 +287,8 @@ TEST_F(SaverTest, TellsAFailureOnceUntilAWriteSucceeds) {
   quillon::SnapshotSaver lost(gone, told);
   lost.visit(fine);
   lost.visit(fine);
-  EXPECT_EQ("quillon-watch: cannot make " + gone.folder + "/CameraRTC0-image-000000.000000000.png: No such file or directory\n",
+  EXPECT_EQ("quillon-watch: cannot make " + gone.folder +
+                "/CameraRTC0-image-000000.000000000.png: No such file or directory\n",
             told.str());
 }
 
