@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tools/ArmSimulation.h"
@@ -185,6 +187,33 @@ TEST_F(PortToolsTest, RefusesWhatWouldNotCarryASampleAndLeavesNothingBehind) {
   EXPECT_EQ(4, qtest::countOf(robot.out, "no connections\n")) << robot.out;
   const qtest::ProcessResult camera = sim_.quillon({"ports", "CameraRTC0"});
   EXPECT_EQ(path("CameraRTC0") + "\n  image  out      IDL:RTC/CameraImage:1.0  no connections\n", camera.out);
+}
+
+// A component that does not answer is named after the call time-out; with
+// --wait, a stale binding is looked up again until a new process rebinds it.
+TEST_F(PortToolsTest, NamesAComponentThatDoesNotAnswerAndLooksAgainWithinTheWait) {
+  const std::vector<std::string> controllerArgs = {qtest::binDir() + "/arm_controller", "-o",
+                                                   "exec_cxt.periodic.rate:10"};
+  const std::vector<std::string> env = {"RTC_MANAGER_CONFIG=" + sim_.conf()};
+  qtest::BackgroundProcess first(controllerArgs, env);
+  ASSERT_TRUE(first.waitForOutput("registered as " + path("ArmController0"), 30)) << first.err();
+  ASSERT_EQ(0, kill(first.pid(), SIGSTOP));
+  const qtest::ProcessResult silent = quillonOnce({"ports", "ArmController0"});
+  EXPECT_EQ(1, silent.exitCode);
+  EXPECT_EQ("quillon: " + path("ArmController0") + " did not answer within 5 s\n", silent.err);
+  first.kill();
+
+  qtest::BackgroundProcess looking({qtest::binDir() + "/quillon", "-n", sim_.nameServer(), "--wait", "40", "ports",
+                                    "ArmController0"});
+  // The binding of the process that ended stays until the next one replaces it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  qtest::BackgroundProcess second(controllerArgs, env);
+  ASSERT_EQ(0, looking.wait(60)) << looking.err() << second.err();
+  EXPECT_EQ(0u, looking.out().find(path("ArmController0") + "\n  currentPosition  in       "
+                                                              "IDL:RTC/TimedDoubleSeq:1.0  no connections\n"))
+      << looking.out();
+  ASSERT_EQ(0, kill(second.pid(), SIGTERM));
+  EXPECT_EQ(0, second.wait(30)) << second.err();
 }
 
 }  // namespace
