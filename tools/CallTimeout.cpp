@@ -2,7 +2,6 @@
 
 #include <omniORB4/minorCode.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -10,18 +9,18 @@
 
 namespace quillon {
 
-namespace {
-
-CORBA::ULong milliseconds(double seconds) {
-  return static_cast<CORBA::ULong>(std::max(1.0, std::round(seconds * 1000.0)));
+unsigned long timeoutMilliseconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const double milliseconds = std::ceil(seconds * 1000.0);
+  return milliseconds >= 4294967295.0 ? 4294967295UL : static_cast<unsigned long>(milliseconds);
 }
 
-}  // namespace
-
-void setCallTimeout(double seconds) { omniORB::setClientCallTimeout(milliseconds(seconds)); }
+void setCallTimeout(double seconds) {
+  omniORB::setClientCallTimeout(static_cast<CORBA::ULong>(timeoutMilliseconds(seconds)));
+}
 
 void presetCallTimeout(double seconds) {
-  setenv("ORBclientCallTimeOutPeriod", std::to_string(milliseconds(seconds)).c_str(), 0);
+  setenv("ORBclientCallTimeOutPeriod", std::to_string(timeoutMilliseconds(seconds)).c_str(), 0);
 }
 
 bool isCallTimeout(const CORBA::SystemException& e) {

@@ -8,9 +8,13 @@
 
 namespace quillon {
 
+// A time-out in seconds as omniORB takes it: milliseconds, at least 1 for
+// any wait above 0 (0 is none to omniORB), at most what its 32 bits hold.
+unsigned long timeoutMilliseconds(double seconds);
+
 // The time-out of every later outgoing call of this process's ORB, in
-// seconds (rounded to milliseconds, at least one). Call it after the ORB is
-// initialised, which sets the time-out from its own configuration.
+// seconds (0: none). Call it after the ORB is initialised, which sets the
+// time-out from its own configuration.
 void setCallTimeout(double seconds);
 
 // Sets omniORB's environment variable ORBclientCallTimeOutPeriod (unless the

@@ -23,7 +23,7 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"load", {1, 1}},  {"start", {0, 0}},   {"pause", {0, 0}},  {"resume", {0, 0}},
       {"stop", {0, 0}},  {"spawn", {2, 3}},   {"kill", {1, 1}},   {"killall", {0, 0}},
       {"sync", {1, 1}},  {"synced", {0, 0}},  {"time", {0, 0}},   {"timestep", {0, 0}},
-      {"pose", {1, 7}},
+      {"pose", {1, 7}},  {"ports", {1, 1}},  {"connect", {2, 6}}, {"disconnect", {2, 2}},
   };
   return table;
 }
@@ -139,12 +139,14 @@ std::string clientUsage() {
   return "usage: quillon [--nameserver HOST[:PORT]] [--path NAME] [--wait SECONDS] [--timeout SECONDS]\n"
          "               [--answer-timeout SECONDS] COMMAND [ARGUMENTS]\n"
          "\n"
-         "Controls a running simulator through its DEDIRED component.\n"
-         "  --nameserver, -n      naming service holding DEDIRED (default localhost:2809)\n"
+         "Controls a running simulator through its DEDIRED component, and lists and wires\n"
+         "components' ports.\n"
+         "  --nameserver, -n      naming service holding DEDIRED and the components (default localhost:2809)\n"
          "  --path, -p            DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
-         "  --wait, -w            keep looking for DEDIRED for up to SECONDS (default 0: look once)\n"
-         "  --timeout, -t         give up on the naming service or DEDIRED when a call gets no\n"
-         "                        answer within SECONDS (default 5; 0: wait for good)\n"
+         "  --wait, -w            keep looking for DEDIRED, or the components named, for up to SECONDS\n"
+         "                        (default 0: look once)\n"
+         "  --timeout, -t         give up on the naming service, DEDIRED or a component when a call\n"
+         "                        gets no answer within SECONDS (default 5; 0: wait for good)\n"
          "  --answer-timeout, -a  give up on a command the simulator has not answered within\n"
          "                        SECONDS (default 30; 0: wait for good)\n"
          "  --help, -h            show this text\n"
@@ -165,9 +167,20 @@ std::string clientUsage() {
          "                                it (with what hangs below it) there: metres, and\n"
          "                                radians with R = Rz(YAW) Ry(PITCH) Rx(ROLL)\n"
          "\n"
-         "Exit status: 0 done; 1 the simulator answered a failure (named in the message;\n"
-         "its own output says why); 2 a wrong command line; 3 no simulator reachable;\n"
-         "4 no answer within the answer time-out (the simulator may still carry it out).\n";
+         "Port tools, for any components in the naming service (no simulator needed); a\n"
+         "COMPONENT is an instance name (<hostname>.host_cxt/<name>.rtc) or a naming path:\n"
+         "  ports COMPONENT               list its ports: direction, data type, connections\n"
+         "  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"
+         "          [--buffer N]          connect an output port to an input port of the same\n"
+         "                                data type (default flush: each sample is delivered\n"
+         "                                within its write; --buffer: samples the buffers hold)\n"
+         "  disconnect OUT_COMPONENT:PORT IN_COMPONENT:PORT\n"
+         "                                end the connections between the two ports\n"
+         "\n"
+         "Exit status: 0 done; 1 a failure, named in the message (for the simulator's\n"
+         "commands its own output says why); 2 a wrong command line; 3 no simulator (or,\n"
+         "for the port tools, no naming service) reachable; 4 no answer within the answer\n"
+         "time-out (the simulator may still carry it out).\n";
 }
 
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
@@ -231,6 +244,10 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
     outcome.error = "unknown component kind " + command.arguments[0] + " (" + clientWords(", ", " or ") + ")";
     return outcome;
   }
+  if (isPortCommand(command.name)) {
+    outcome.error = parsePortCommand(command.name, command.arguments, hostname, command.port);
+    if (!outcome.error.empty()) return outcome;
+  }
   if (command.name == "pose") {
     if (count != 1 && count != 7) {
       outcome.error = "wrong number of arguments for pose (a name, then none or all six of X Y Z ROLL PITCH YAW)";
@@ -247,12 +264,6 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   }
   outcome.ok = true;
   return outcome;
-}
-
-unsigned long timeoutMilliseconds(double seconds) {
-  if (!(seconds > 0)) return 0;
-  const double milliseconds = std::ceil(seconds * 1000.0);
-  return milliseconds >= 4294967295.0 ? 4294967295UL : static_cast<unsigned long>(milliseconds);
 }
 
 std::string secondsText(double seconds) {

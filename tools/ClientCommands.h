@@ -1,11 +1,14 @@
 #pragma once
 // The quillon client's command line and how each sub-command maps onto the
 // simulator service, kept free of CORBA set-up so that it can be tested alone.
+// The port tools' sub-commands run through the naming service alone.
 #include <idl/Simulator.hh>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tools/PortCommands.h"
 
 namespace quillon {
 
@@ -26,6 +29,7 @@ struct ClientCommand {
   ClientTimeouts timeouts;
   std::string name;                    // sub-command
   std::vector<std::string> arguments;  // its arguments
+  PortCommand port;                    // a port tool's, read from the arguments
 };
 
 struct ParseOutcome {
@@ -46,10 +50,6 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
 
 // The usage text.
 std::string clientUsage();
-
-// A time-out in seconds as omniORB takes it: milliseconds, at least 1 for
-// any wait above 0 (0 is none to omniORB), at most what its 32 bits hold.
-unsigned long timeoutMilliseconds(double seconds);
 
 // "5 s", "0.5 s": a time-out as the client's messages name it.
 std::string secondsText(double seconds);

@@ -71,6 +71,16 @@ std::string componentPath(const std::string& nameOrPath, const std::string& host
   return hostName + ".host_cxt/" + nameOrPath + ".rtc";
 }
 
+bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint) {
+  const std::string::size_type colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  endpoint.text = text;
+  endpoint.component = text.substr(0, colon);
+  endpoint.port = text.substr(colon + 1);
+  endpoint.path = componentPath(endpoint.component, hostName);
+  return true;
+}
+
 Naming::Naming(CORBA::ORB_ptr orb, const std::string& address) : address_(address) {
   try {
     naming_.reset(new RTC::CorbaNaming(orb, address.c_str()));
@@ -86,9 +96,9 @@ RTC::RTObject_ptr Naming::resolveComponent(const std::string& path) {
   try {
     object = naming_->resolve(path.c_str());
   } catch (const CosNaming::NamingContext::NotFound&) {
-    throw PortError("no component " + path + where);
+    throw NotBound("no component " + path + where);
   } catch (const CosNaming::NamingContext::CannotProceed&) {
-    throw PortError("no component " + path + where);
+    throw NotBound("no component " + path + where);
   } catch (const CosNaming::NamingContext::InvalidName&) {
     throw PortError("'" + path + "' is not a valid name");
   }

@@ -21,12 +21,30 @@ class PortError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Nothing is bound at the path (yet): a component that starts later may
+// still register there.
+class NotBound : public PortError {
+ public:
+  using PortError::PortError;
+};
+
 // This machine's name, as the middleware's naming format's %h gives it.
 std::string localHostName();
 
 // The naming path of a component given by instance name
 // ("<hostName>.host_cxt/<name>.rtc") or as a full path (any text with a '/').
 std::string componentPath(const std::string& nameOrPath, const std::string& hostName);
+
+// A port as the user names it: "COMPONENT:PORT".
+struct PortEndpoint {
+  std::string text;       // as given
+  std::string component;  // instance name or naming path, as given
+  std::string path;       // naming path
+  std::string port;       // without the instance prefix
+};
+
+// "COMPONENT:PORT", the component an instance name (on hostName) or a path.
+bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint);
 
 // A naming service, reached at the address a user gave (host[:port]).
 class Naming {
@@ -35,8 +53,8 @@ class Naming {
   Naming(CORBA::ORB_ptr orb, const std::string& address);
   const std::string& address() const { return address_; }
 
-  // The component bound at path; PortError when nothing, or no component,
-  // is bound there. CORBA system exceptions pass through.
+  // The component bound at path; NotBound when nothing is bound there,
+  // PortError when no component is. CORBA system exceptions pass through.
   RTC::RTObject_ptr resolveComponent(const std::string& path);
 
   // The paths of every binding of kind "rtc" under the root context,

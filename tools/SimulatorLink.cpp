@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "runtime/NamingProbe.h"
+#include "tools/CallTimeout.h"
 
 namespace quillon {
 namespace {

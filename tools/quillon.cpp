@@ -1,5 +1,6 @@
 // quillon: controls a running simulator from the command line through the
-// simulator service of its DEDIRED component.
+// simulator service of its DEDIRED component, and lists and wires components'
+// ports through the naming service.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/OrbMessageLimit.h"
 #include "tools/ClientCommands.h"
+#include "tools/PortCommands.h"
 #include "tools/SimulatorLink.h"
 
 namespace {
@@ -84,6 +87,18 @@ int run(const quillon::ClientCommand& command) {
   return code;
 }
 
+// The port tools need no simulator. A real 1.1 output port's profile carries
+// its last sample, an image or a cloud as well: the ORB takes messages as
+// large as the plug-in's.
+int runPorts(const quillon::ClientCommand& command) {
+  quillon::raiseOrbMessageLimit();
+  CORBA::ORB_var orb = quillon::initClientOrb("quillon", command.timeouts);
+  const int code = quillon::runPortCommand(orb, command.nameServer, command.waitSeconds, command.timeouts.call,
+                                           command.port, std::cout, std::cerr);
+  orb->destroy();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +113,7 @@ int main(int argc, char** argv) {
       std::cerr << "quillon: " << parsed.error << "\n\n" << quillon::clientUsage();
       return kUsage;
     }
+    if (quillon::isPortCommand(parsed.command.name)) return runPorts(parsed.command);
     return run(parsed.command);
   } catch (const CORBA::Exception& e) {
     std::cerr << "quillon: CORBA failure (" << e._name() << ")\n";

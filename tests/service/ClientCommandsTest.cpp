@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ComponentKinds.h"
+#include "tools/CallTimeout.h"
 #include "tools/ClientCommands.h"
 
 namespace {
@@ -53,7 +54,9 @@ TEST(ClientCommands, AcceptsEveryCommandWithItsArguments) {
       {"spawn", "accel", "Accel"}, {"spawn", "gyro", "Gyro"}, {"spawn", "depth", "Cam"},
       {"kill", "CameraRTC0"}, {"killall"}, {"sync", "localhost:2809/a.host_cxt/B0.rtc"},
       {"synced"}, {"time"}, {"timestep"}, {"pose", "RedBox"},
-      {"pose", "RedBox", "1", "-2", "0.5", "0", "-1.5e-1", "3"}};
+      {"pose", "RedBox", "1", "-2", "0.5", "0", "-1.5e-1", "3"}, {"ports", "RobotRTC0"},
+      {"connect", "A0:out", "B0:in"}, {"connect", "A0:out", "B0:in", "--subscription", "new", "--buffer", "4"},
+      {"disconnect", "h.host_cxt/A0.rtc:out", "B0:in"}};
   for (const auto& args : good) {
     quillon::ParseOutcome parsed = parseClientArguments(args, "h");
     EXPECT_TRUE(parsed.ok) << args[0] << ": " << parsed.error;
@@ -88,6 +91,11 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
       {{"pose", "Box", "1e999", "2", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 1e999"},
       {{"pose", "Box", "1", "2", "3", "4", "5", ""}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not "},
       {{"pose", "Box", "1", "2m", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 2m"},
+      {{"ports"}, "wrong number of arguments for ports"},
+      {{"connect", "A0:out"}, "wrong number of arguments for connect"},
+      {{"connect", "A0:out", "B0"}, "not COMPONENT:PORT: B0"},
+      {{"connect", "A0:out", "B0:in", "--buffer", "0"}, "--buffer takes a whole number of samples from 1, not '0'"},
+      {{"disconnect", "A0:out", "B0:in", "--buffer", "4"}, "wrong number of arguments for disconnect"},
   };
   for (const Case& c : cases) {
     quillon::ParseOutcome parsed = parseClientArguments(c.args, "h");
@@ -121,8 +129,25 @@ TEST(ClientCommands, HelpAnywhereIsNotAnError) {
   EXPECT_FALSE(parseClientArguments({"start"}, "h").help);
   EXPECT_NE(quillon::clientUsage().find("spawn KIND OBJECT"), std::string::npos);
   EXPECT_NE(quillon::clientUsage().find("  pose NAME [X Y Z ROLL PITCH YAW]\n"), std::string::npos);
-  EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 the simulator answered a failure"),
+  EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 a failure, named in the message"),
             std::string::npos);
+  EXPECT_NE(quillon::clientUsage().find(
+                "  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"),
+            std::string::npos);
+}
+
+// A port tool's arguments are read once, with the client's command line.
+TEST(ClientCommands, PortToolsCarryTheirParsedArguments) {
+  quillon::ParseOutcome parsed =
+      parseClientArguments({"-n", "ns:1", "connect", "A0:out", "far.host_cxt/B0.rtc:in", "--buffer", "2"}, "h");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_TRUE(quillon::isPortCommand(parsed.command.name));
+  EXPECT_EQ("connect", parsed.command.port.name);
+  ASSERT_EQ(2u, parsed.command.port.endpoints.size());
+  EXPECT_EQ("h.host_cxt/A0.rtc", parsed.command.port.endpoints[0].path);
+  EXPECT_EQ("far.host_cxt/B0.rtc", parsed.command.port.endpoints[1].path);
+  EXPECT_EQ(2, parsed.command.port.subscription.bufferLength);
+  EXPECT_FALSE(quillon::isPortCommand(parseClientArguments({"time"}, "h").command.name));
 }
 
 // omniORB takes whole milliseconds in 32 bits, and 0 as no time-out at all.

@@ -1,14 +1,22 @@
 // quillon-watch against the example scene: one line per sample in each data
-// type's own form, and plain words for what it cannot watch.
+// type's own form, the files --save leaves read back and held to those
+// lines, and plain words for what it cannot watch.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/tools/ArmSimulation.h"
+#include "tests/tools/Pictures.h"
+#include "tests/tools/SnapshotFiles.h"
 
 namespace {
 
@@ -71,6 +79,140 @@ TEST_F(WatchTest, PrintsEachDataTypeInItsOwnForm) {
   }
 }
 
+// The printed lines of one port: the time text after "t=" and the rest.
+std::vector<std::pair<std::string, std::string>> linesOf(const std::string& out, const std::string& label) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::istringstream in(out);
+  std::string text;
+  const std::string head = label + ": t=";
+  while (std::getline(in, text)) {
+    if (text.compare(0, head.size(), head) != 0) continue;
+    const std::string::size_type space = text.find(' ', head.size());
+    lines.emplace_back(text.substr(head.size(), space - head.size()), text.substr(space + 1));
+  }
+  return lines;
+}
+
+// "000012.050000000" in file names for "12.050000000" in lines.
+std::string fileTime(const std::string& time) {
+  const std::string::size_type dot = time.find('.');
+  return std::string(6 - std::min<std::size_t>(6, dot), '0') + time;
+}
+
+std::vector<double> numbersIn(const std::string& text) {
+  std::vector<double> numbers;
+  static const std::regex number(R"(-?\d+(\.\d+)?)");
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
+    numbers.push_back(std::strtod(it->str().c_str(), nullptr));
+  return numbers;
+}
+
+TEST_F(WatchTest, SavesOneSampleInNAsFilesThatHoldWhatItPrinted) {
+  std::string why;
+  ASSERT_TRUE(sim_.spawnSensors(why)) << why;
+  ASSERT_EQ(0, sim_.quillon({"start"}).exitCode);
+  qtest::TempDir dir;
+  const std::string folder = dir.file("snapshots");
+  const qtest::ProcessResult watched =
+      watch({"--seconds", "40", "--count", "5", "--save", folder, "--every", "2", "CameraRTC0:image",
+             "DepthRTC0:pointCloud", "RangeRTC0:range", "RobotRTC0:currentPosition", "AccelerometerRTC0:accel"});
+  ASSERT_EQ(0, watched.exitCode) << watched.out << watched.err;
+  EXPECT_EQ("", watched.err);
+  const std::vector<std::string> files = ttest::filesIn(folder);
+
+  // Pictures: one in two, each with the mean colour its line printed.
+  const auto images = linesOf(watched.out, "CameraRTC0:image");
+  ASSERT_GE(images.size(), 5u) << watched.out;
+  size_t pictures = 0;
+  for (size_t k = 0; k < images.size(); k += 2, ++pictures) {
+    SCOPED_TRACE(images[k].first);
+    const ttest::Decoded png =
+        ttest::readPngFile(folder + "/CameraRTC0-image-" + fileTime(images[k].first) + ".png");
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(64u, png.width);
+    ASSERT_EQ(48u, png.height);
+    double sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < png.rgb.size(); ++i) sum[i % 3] += png.rgb[i];
+    const std::vector<double> bgr = numbersIn(images[k].second.substr(images[k].second.find("BGR=")));
+    ASSERT_EQ(3u, bgr.size()) << images[k].second;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(bgr[static_cast<size_t>(2 - c)], sum[c] / (64 * 48), 0.5) << c;
+  }
+  EXPECT_EQ(pictures, static_cast<size_t>(std::count_if(files.begin(), files.end(), [](const std::string& f) {
+              return f.compare(0, 17, "CameraRTC0-image-") == 0;
+            })));
+
+  // Clouds: the middle point where its line put it, red from the struct's b.
+  const auto clouds = linesOf(watched.out, "DepthRTC0:pointCloud");
+  ASSERT_GE(clouds.size(), 5u);
+  for (size_t k = 0; k < clouds.size(); k += 2) {
+    SCOPED_TRACE(clouds[k].first);
+    const ttest::Ply ply = ttest::readPly(
+        ttest::readFile(folder + "/DepthRTC0-pointCloud-" + fileTime(clouds[k].first) + ".ply"));
+    ASSERT_TRUE(ply.ok) << ply.error;
+    // "<n> points, nearest d, middle point (x, y, z) colour (r, g, b)"
+    const std::vector<double> said = numbersIn(clouds[k].second);
+    ASSERT_EQ(8u, said.size()) << clouds[k].second;
+    ASSERT_EQ(32u * 24u, ply.vertices.size());
+    EXPECT_EQ(said[0], ply.vertices.size());
+    const std::map<std::string, double>& middle = ply.vertices[ply.vertices.size() / 2];
+    EXPECT_NEAR(said[2], middle.at("x"), 1e-4);
+    EXPECT_NEAR(said[3], middle.at("y"), 1e-4);
+    EXPECT_NEAR(said[4], middle.at("z"), 1e-4);
+    EXPECT_EQ(said[7], middle.at("red"));
+    EXPECT_EQ(said[6], middle.at("green"));
+    EXPECT_EQ(said[5], middle.at("blue"));
+  }
+
+  // Scans: every reading, within the bounds the line printed.
+  const auto scans = linesOf(watched.out, "RangeRTC0:range");
+  ASSERT_GE(scans.size(), 5u);
+  for (size_t k = 0; k < scans.size(); k += 2) {
+    SCOPED_TRACE(scans[k].first);
+    const auto rows =
+        ttest::csvRows(ttest::readFile(folder + "/RangeRTC0-range-" + fileTime(scans[k].first) + ".csv"));
+    ASSERT_EQ(182u, rows.size());
+    EXPECT_EQ(std::vector<std::string>({"time", "angle", "range"}), rows[0]);
+    double lo = INFINITY, hi = -INFINITY;
+    for (size_t r = 1; r < rows.size(); ++r) {
+      ASSERT_EQ(3u, rows[r].size());
+      EXPECT_EQ(scans[k].first, rows[r][0]);
+      lo = std::min(lo, std::strtod(rows[r][2].c_str(), nullptr));
+      hi = std::max(hi, std::strtod(rows[r][2].c_str(), nullptr));
+    }
+    EXPECT_NEAR(-1.5708, std::strtod(rows[1][1].c_str(), nullptr), 1e-3);
+    const std::vector<double> said = numbersIn(scans[k].second);
+    EXPECT_NEAR(said[1], lo, 5e-4);
+    EXPECT_NEAR(said[2], hi, 5e-4);
+  }
+
+  // Numbers: one file for the run, a row for one sample in two.
+  const struct {
+    const char* label;
+    const char* prefix;
+    std::vector<std::string> header;
+  } series[] = {
+      {"RobotRTC0:currentPosition", "RobotRTC0-currentPosition-", {"time", "value0", "value1", "value2"}},
+      {"AccelerometerRTC0:accel", "AccelerometerRTC0-accel-", {"time", "ax", "ay", "az"}},
+  };
+  for (const auto& s : series) {
+    SCOPED_TRACE(s.label);
+    const auto lines = linesOf(watched.out, s.label);
+    ASSERT_GE(lines.size(), 5u);
+    const auto rows = ttest::csvRows(ttest::readFile(folder + "/" + s.prefix + fileTime(lines[0].first) + ".csv"));
+    ASSERT_EQ(1 + (lines.size() + 1) / 2, rows.size());
+    EXPECT_EQ(s.header, rows[0]);
+    for (size_t k = 0; k < lines.size(); k += 2) {
+      const std::vector<std::string>& row = rows[1 + k / 2];
+      EXPECT_EQ(lines[k].first, row[0]);
+      const std::vector<double> said = numbersIn(lines[k].second);
+      ASSERT_EQ(said.size() + 1, row.size()) << lines[k].second;
+      for (size_t v = 0; v < said.size(); ++v) EXPECT_NEAR(said[v], std::strtod(row[v + 1].c_str(), nullptr), 1e-4);
+    }
+  }
+  EXPECT_EQ(pictures + (clouds.size() + 1) / 2 + (scans.size() + 1) / 2 + 2, files.size())
+      << "nothing else in the folder";
+}
+
 TEST_F(WatchTest, TellsWhatItCannotWatch) {
   ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
   const std::string naming = sim_.nameServer();
@@ -87,6 +229,8 @@ TEST_F(WatchTest, TellsWhatItCannotWatch) {
        "quillon-watch: " + localHostname() + ".host_cxt/CameraRTC0.rtc has no port picture\n"},
       {{"-n", noNaming, "CameraRTC0:image"}, 1, "quillon-watch: no naming service at " + noNaming + "\n"},
       {{"CameraRTC0"}, 2, "quillon-watch: not COMPONENT:PORT: CameraRTC0\n"},
+      {{"--save", "/proc/version/snapshots", "CameraRTC0:image"}, 1,
+       "quillon-watch: cannot save: cannot make /proc/version/snapshots: Not a directory\n"},
       {{}, 2, "usage: quillon-watch"},
   };
   for (const auto& c : cases) {

@@ -1,28 +1,12 @@
 #include "tools/view/FrameEncoding.h"
 
 #include <openssl/evp.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace quillon {
 namespace {
-
-void appendFloat(std::string& out, double value) {
-  const float f = static_cast<float>(value);
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
-}
-
-char colourByte(double component) {
-  if (!(component > 0.0)) return 0;  // also NaN
-  if (component >= 255.0) return static_cast<char>(255);
-  return static_cast<char>(static_cast<unsigned char>(component));
-}
 
 bool finitePoint(const RTC::Point3D& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -31,49 +15,6 @@ bool finitePoint(const RTC::Point3D& p) {
 }  // namespace
 
 double sampleSeconds(const RTC::Time& tm) { return tm.sec + tm.nsec * 1e-9; }
-
-std::string encodeImage(const RTC::CameraImage& image, std::string& out, std::string& error) {
-  out.clear();
-  const std::string format = static_cast<const char*>(image.format);
-  if (format == "png" || format == "jpeg") {
-    out.assign(reinterpret_cast<const char*>(image.pixels.get_buffer()), image.pixels.length());
-    return "image/" + format;
-  }
-  if (!format.empty() && format != "bitmap") {
-    error = "images of format '" + format + "' are not shown";
-    return "";
-  }
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  if (image.bpp == 24) {
-    png.format = PNG_FORMAT_BGR;
-  } else if (image.bpp == 8) {
-    png.format = PNG_FORMAT_GRAY;
-  } else {
-    error = "bitmaps of " + std::to_string(image.bpp) + " bits per pixel are not shown";
-    return "";
-  }
-  png.flags = PNG_IMAGE_FLAG_FAST;
-  const std::size_t expected = static_cast<std::size_t>(PNG_IMAGE_SIZE(png));
-  if (image.width == 0 || image.height == 0 || image.pixels.length() != expected) {
-    error = "a " + std::to_string(image.width) + "x" + std::to_string(image.height) + " image of " +
-            std::to_string(image.bpp) + " bits per pixel needs " + std::to_string(expected) + " bytes, not " +
-            std::to_string(image.pixels.length());
-    return "";
-  }
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
-  out.resize(size);
-  if (!png_image_write_to_memory(&png, &out[0], &size, 0, image.pixels.get_buffer(), 0, nullptr)) {
-    error = std::string("PNG encoding failed: ") + png.message;
-    out.clear();
-    return "";
-  }
-  out.resize(size);
-  return "image/png";
-}
 
 std::size_t cloudFrame(const RTC::PointCloud& cloud, ColourOrder order, std::size_t maxPoints,
                        std::string& out) {
@@ -87,13 +28,7 @@ std::size_t cloudFrame(const RTC::PointCloud& cloud, ColourOrder order, std::siz
     // Evenly spread over the cloud: the k-th of taken points.
     const RTC::PointCloudPoint& p = cloud.points[static_cast<CORBA::ULong>(k * total / taken)];
     if (!finitePoint(p.point)) continue;
-    appendFloat(out, p.point.x);
-    appendFloat(out, p.point.y);
-    appendFloat(out, p.point.z);
-    const bool bgr = order == ColourOrder::BlueGreenRed;
-    out.push_back(colourByte(bgr ? p.colour.b : p.colour.r));
-    out.push_back(colourByte(p.colour.g));
-    out.push_back(colourByte(bgr ? p.colour.r : p.colour.b));
+    appendPoint(p, order, out);
     ++written;
   }
   return written;
@@ -108,30 +43,6 @@ std::vector<PolarPoint> scanPoints(const RTC::RangeData& scan) {
     points.push_back(PolarPoint{scan.config.minAngle + i * scan.config.angularRes, range});
   }
   return points;
-}
-
-std::vector<double> seriesValues(const RTC::TimedDoubleSeq& sample) {
-  return std::vector<double>(sample.data.get_buffer(), sample.data.get_buffer() + sample.data.length());
-}
-
-std::vector<double> seriesValues(const RTC::TimedPose3D& sample) {
-  const RTC::Pose3D& p = sample.data;
-  return {p.position.x, p.position.y, p.position.z, p.orientation.r, p.orientation.p, p.orientation.y};
-}
-
-std::vector<double> seriesValues(const RTC::TimedAcceleration3D& sample) {
-  return {sample.data.ax, sample.data.ay, sample.data.az};
-}
-
-std::vector<double> seriesValues(const RTC::TimedAngularVelocity3D& sample) {
-  return {sample.data.avx, sample.data.avy, sample.data.avz};
-}
-
-std::vector<std::string> seriesLabels(const std::string& dataType) {
-  if (dataType == "IDL:RTC/TimedPose3D:1.0") return {"x", "y", "z", "roll", "pitch", "yaw"};
-  if (dataType == "IDL:RTC/TimedAcceleration3D:1.0") return {"ax", "ay", "az"};
-  if (dataType == "IDL:RTC/TimedAngularVelocity3D:1.0") return {"avx", "avy", "avz"};
-  return {};
 }
 
 std::string base64(const std::string& bytes) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tools/SampleConversions.h"
+
 namespace quillon {
 namespace {
 

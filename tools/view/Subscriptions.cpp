@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/CallTimeout.h"
+#include "tools/SampleConversions.h"
 
 namespace quillon {
 

@@ -77,11 +77,7 @@ ViewParse parseViewArguments(const std::vector<std::string>& args, const std::st
         }
         o.rate = n;
       } else if (arg == "--cloud-colours") {
-        if (value == "bgr") {
-          o.cloudColours = ColourOrder::BlueGreenRed;
-        } else if (value == "rgb") {
-          o.cloudColours = ColourOrder::RedGreenBlue;
-        } else {
+        if (!parseColourOrder(value, o.cloudColours)) {
           parse.error = "--cloud-colours takes bgr or rgb, not '" + value + "'";
           return parse;
         }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/view/FrameEncoding.h"
+#include "tools/SampleConversions.h"
 
 namespace quillon {
 

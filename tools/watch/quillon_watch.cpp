@@ -1,5 +1,6 @@
 // quillon-watch: connects to output ports of running components (found through
-// a naming service) and prints one line per sample received.
+// a naming service) and prints one line per sample received; with --save it
+// also writes the samples into files.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
@@ -14,24 +15,20 @@
 #include <vector>
 
 #include "runtime/ManagerGuard.h"
-#include "runtime/OrbMessageLimit.h"
 #include "tools/InletComponent.h"
 #include "tools/PortSubscription.h"
 #include "tools/SampleInlet.h"
 #include "tools/watch/SampleText.h"
+#include "tools/watch/SnapshotSaver.h"
+#include "tools/watch/WatchOptions.h"
 
 namespace {
 
-struct Target {
-  std::string label;  // as given on the command line
-  std::string path;   // naming path of the component
-  std::string port;   // port name without the instance prefix
-};
-
-// Prints each sample as one line after the target's label.
+// Prints each sample as one line after the target's label, then hands it to
+// the saver, if any.
 class LinePrinter : public quillon::SampleVisitor {
  public:
-  explicit LinePrinter(const std::string& label) : label_(label) {}
+  LinePrinter(const std::string& label, quillon::SampleVisitor* saver) : label_(label), saver_(saver) {}
   void visit(const RTC::TimedDoubleSeq& v) override { print(v); }
   void visit(const RTC::TimedPose3D& v) override { print(v); }
   void visit(const RTC::TimedAcceleration3D& v) override { print(v); }
@@ -44,40 +41,21 @@ class LinePrinter : public quillon::SampleVisitor {
   template <class T>
   void print(const T& v) {
     std::cout << label_ << ": " << quillon::describe(v) << std::endl;
+    if (saver_ != nullptr) saver_->visit(v);
   }
   std::string label_;
+  quillon::SampleVisitor* saver_;
 };
 
 struct Watch {
-  Target target;
+  quillon::PortEndpoint target;
   std::unique_ptr<quillon::SampleInlet> inlet;
+  std::unique_ptr<quillon::SnapshotSaver> saver;
   RTC::PortService_var remote;
   std::string dataType;
   std::string connectorId;
-  int received = 0;
+  long received = 0;
 };
-
-bool parseTarget(const std::string& text, Target& target) {
-  std::string::size_type colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  target.label = text;
-  target.port = text.substr(colon + 1);
-  target.path = quillon::componentPath(text.substr(0, colon), quillon::localHostName());
-  return true;
-}
-
-void usage() {
-  std::cerr << "usage: quillon-watch [--nameserver HOST[:PORT]] [--seconds S] [--count N] COMPONENT:PORT...\n"
-               "  COMPONENT is an instance name (looked up as <hostname>.host_cxt/<name>.rtc)\n"
-               "  or a full naming path such as myhost.host_cxt/CameraRTC0.rtc.\n"
-               "  Prints one line per sample for S seconds (default 10), or until every port\n"
-               "  has delivered N samples.\n"
-               "  Messages of up to "
-            << quillon::orbMessageLimit
-            << " bytes are taken unless omniORB's limit is set otherwise:\n"
-               "  corba.args: -ORBgiopMaxMsgSize BYTES in rtc.conf, the environment variable\n"
-               "  ORBgiopMaxMsgSize or giopMaxMsgSize in omniORB.cfg.\n";
-}
 
 // Finds each target's port and makes its inlet; false after telling why not.
 bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& watches) {
@@ -97,7 +75,7 @@ bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& w
       }
       w.inlet = quillon::makeInlet(w.dataType, w.target.port);
       if (!w.inlet) {
-        std::cerr << "quillon-watch: " << w.target.label << " carries " << w.dataType
+        std::cerr << "quillon-watch: " << w.target.text << " carries " << w.dataType
                   << ", which it cannot show\n";
         return false;
       }
@@ -119,7 +97,7 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
   for (size_t i = 0; i < watches.size(); ++i) {
     Watch& w = watches[i];
     if (!component.attach(*w.inlet, "in" + std::to_string(i))) {
-      std::cerr << "quillon-watch: cannot add a port for " << w.target.label << "\n";
+      std::cerr << "quillon-watch: cannot add a port for " << w.target.text << "\n";
       ok = false;
       continue;
     }
@@ -128,22 +106,22 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
         "quillon-watch", w.remote.in(), w.inlet->port().getPortRef(), "", subscription);
     try {
       if (quillon::connectPorts(profile) != RTC::RTC_OK) {
-        std::cerr << "quillon-watch: connection to " << w.target.label << " refused\n";
+        std::cerr << "quillon-watch: connection to " << w.target.text << " refused\n";
         ok = false;
       } else {
         w.connectorId = static_cast<const char*>(profile.connector_id);
       }
     } catch (const CORBA::SystemException& e) {
-      std::cerr << "quillon-watch: CORBA error " << e._name() << " connecting to " << w.target.label << "\n";
+      std::cerr << "quillon-watch: CORBA error " << e._name() << " connecting to " << w.target.text << "\n";
       ok = false;
     }
   }
   return ok;
 }
 
-void printFor(double seconds, int count, std::vector<Watch>& watches) {
+void printFor(double seconds, long count, std::vector<Watch>& watches) {
   std::vector<LinePrinter> printers;
-  for (const Watch& w : watches) printers.emplace_back(w.target.label);
+  for (const Watch& w : watches) printers.emplace_back(w.target.text, w.saver.get());
   auto start = std::chrono::steady_clock::now();
   while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
     bool allDone = count > 0;
@@ -159,47 +137,49 @@ void printFor(double seconds, int count, std::vector<Watch>& watches) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string naming = "localhost";
-  double seconds = 10.0;
-  int count = 0;
-  std::vector<Watch> watches;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--nameserver" || a == "-n" || a == "--seconds" || a == "--count") && i + 1 < argc) {
-      std::string v = argv[++i];
-      if (a == "--nameserver" || a == "-n") naming = v;
-      else if (a == "--seconds") seconds = std::atof(v.c_str());
-      else count = std::atoi(v.c_str());
-    } else if (a == "-h" || a == "--help") {
-      usage();
-      return 0;
-    } else {
-      Watch w;
-      if (!parseTarget(a, w.target)) {
-        std::cerr << "quillon-watch: not COMPONENT:PORT: " << a << "\n";
-        usage();
-        return 2;
-      }
-      watches.push_back(std::move(w));
-    }
+  const quillon::WatchParse parsed =
+      quillon::parseWatchArguments(std::vector<std::string>(argv + 1, argv + argc), quillon::localHostName());
+  if (parsed.help) {
+    std::cerr << quillon::watchUsage();
+    return 0;
   }
-  if (watches.empty()) {
-    usage();
+  if (!parsed.ok) {
+    std::cerr << "quillon-watch: " << parsed.error << "\n" << quillon::watchUsage();
     return 2;
   }
+  const quillon::WatchOptions& options = parsed.options;
+  std::string why;
+  if (!options.saveFolder.empty() && !quillon::prepareSnapshotFolder(options.saveFolder, why)) {
+    std::cerr << "quillon-watch: cannot save: " << why << "\n";
+    return 1;
+  }
+  std::vector<Watch> watches(options.targets.size());
+  for (size_t i = 0; i < watches.size(); ++i) watches[i].target = options.targets[i];
 
   quillon::ManagerGuard guard;
   RTC::Manager* manager = quillon::startToolManager("quillon-watch", guard);
   int status = 1;
   quillon::InletComponent* component = nullptr;
   try {
-    if (lookUp(manager->getORB(), naming, watches)) {
+    if (lookUp(manager->getORB(), options.nameServer, watches)) {
+      if (!options.saveFolder.empty()) {
+        for (Watch& w : watches) {
+          quillon::SnapshotTarget target;
+          target.folder = options.saveFolder;
+          target.component = w.target.component;
+          target.port = w.target.port;
+          target.dataType = w.dataType;
+          target.every = options.every;
+          target.cloudColours = options.cloudColours;
+          w.saver.reset(new quillon::SnapshotSaver(target, std::cerr));
+        }
+      }
       component = quillon::createInletComponent(*manager, "QuillonWatch",
                                                  "Prints samples of other components' ports");
       if (component == nullptr) std::cerr << "quillon-watch: cannot create its own component\n";
     }
     if (component != nullptr && connect(*component, watches)) {
-      printFor(seconds, count, watches);
+      printFor(options.seconds, options.count, watches);
       status = 0;
     }
     for (Watch& w : watches)

@@ -1,0 +1,354 @@
+#include "tools/PortCommands.h"
+
+#include <rtm/RTC.h>
+
+#include <rtm/NVUtil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "tools/CallTimeout.h"
+
+namespace quillon {
+namespace {
+
+// The repository id's type name ("TimedDoubleSeq" of
+// "IDL:RTC/TimedDoubleSeq:1.0"), or the text itself when it is not one.
+std::string typeName(const std::string& dataType) {
+  std::string name = dataType;
+  if (name.compare(0, 4, "IDL:") == 0) {
+    name = name.substr(4, name.rfind(':') - 4);
+  }
+  const std::string::size_type slash = name.find_last_of("/:");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool isRepositoryId(const std::string& dataType) { return dataType.compare(0, 4, "IDL:") == 0; }
+
+const char* direction(PortKind kind) {
+  switch (kind) {
+    case PortKind::DataIn: return "in";
+    case PortKind::DataOut: return "out";
+    case PortKind::Service: return "service";
+    case PortKind::Other: break;
+  }
+  return "other";
+}
+
+std::string kindWords(PortKind kind) {
+  switch (kind) {
+    case PortKind::DataIn: return "an input port";
+    case PortKind::DataOut: return "an output port";
+    case PortKind::Service: return "a service port";
+    case PortKind::Other: break;
+  }
+  return "not a data port";
+}
+
+bool wholeNumber(const std::string& text, long lowest, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double n = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(n) || n != std::floor(n) || n < lowest || n > 1e9) return false;
+  value = static_cast<long>(n);
+  return true;
+}
+
+std::string pad(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// A failure told in one line: exit code 1, or 3 when the naming service did
+// not answer; `again` when looking once more may find what was missing.
+struct Told {
+  int code;
+  std::string text;
+  bool again;
+};
+
+std::unique_ptr<Naming> reachNaming(CORBA::ORB_ptr orb, const std::string& nameServer, double timeout) {
+  try {
+    return std::unique_ptr<Naming>(new Naming(orb, nameServer));
+  } catch (const PortError& e) {
+    throw Told{3, e.what(), true};
+  } catch (const CORBA::SystemException& e) {
+    throw Told{3, "the naming service at " + nameServer + " " + callFailure(e, timeout), true};
+  }
+}
+
+RTC::RTObject_ptr resolve(Naming& naming, const std::string& path, double timeout) {
+  try {
+    return naming.resolveComponent(path);
+  } catch (const NotBound& e) {
+    throw Told{1, e.what(), true};
+  } catch (const PortError& e) {
+    throw Told{1, e.what(), false};
+  } catch (const CORBA::SystemException& e) {
+    throw Told{3, "the naming service at " + naming.address() + " " + callFailure(e, timeout) + " looking up " + path,
+               true};
+  }
+}
+
+// Runs calls to the component at path; their failures name it. A look-up
+// that failed may be made again: the path may be bound anew to a component
+// that answers (a stale binding of a process that ended, rebound by the
+// next); a change to a connection is not repeated.
+enum class Call { LookUp, Change };
+
+template <class Calls>
+auto onComponent(const std::string& path, double timeout, Call call, Calls calls) -> decltype(calls()) {
+  try {
+    return calls();
+  } catch (const CORBA::SystemException& e) {
+    throw Told{1, path + " " + callFailure(e, timeout), call == Call::LookUp};
+  }
+}
+
+Port findPort(Naming& naming, const PortEndpoint& endpoint, double timeout) {
+  RTC::RTObject_var rtc = resolve(naming, endpoint.path, timeout);
+  const std::vector<Port> ports =
+      onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+  std::string names;
+  for (const Port& port : ports) {
+    if (namesPort(port.info.fullName, endpoint.port)) return port;
+    names += (names.empty() ? "" : ", ") + port.info.name;
+  }
+  throw Told{1,
+             endpoint.path + " has no port " + endpoint.port +
+                 (ports.empty() ? " (it has no ports)" : "; its ports: " + names),
+             false};
+}
+
+// The ids of the connections of port a that b is part of.
+std::vector<std::string> connectorsBetween(const Port& a, const Port& b, const std::string& path, double timeout) {
+  RTC::ConnectorProfileList_var profiles =
+      onComponent(path, timeout, Call::LookUp, [&] { return a.ref->get_connector_profiles(); });
+  std::vector<std::string> ids;
+  for (CORBA::ULong i = 0; i < profiles->length(); ++i) {
+    const RTC::ConnectorProfile& profile = profiles[i];
+    for (CORBA::ULong j = 0; j < profile.ports.length(); ++j) {
+      if (!CORBA::is_nil(profile.ports[j]) && profile.ports[j]->_is_equivalent(b.ref.in())) {
+        ids.push_back(profile.connector_id.in());
+        break;
+      }
+    }
+  }
+  return ids;
+}
+
+PortListing listPort(const Port& port, const std::string& path, double timeout) {
+  PortListing listing;
+  listing.info = port.info;
+  if (port.info.connections == 0) return listing;
+  RTC::ConnectorProfileList_var profiles =
+      onComponent(path, timeout, Call::LookUp, [&] { return port.ref->get_connector_profiles(); });
+  for (CORBA::ULong i = 0; i < profiles->length(); ++i) {
+    const RTC::ConnectorProfile& profile = profiles[i];
+    ConnectionListing connection;
+    connection.id = profile.connector_id.in();
+    coil::Properties props = NVUtil::toProperties(profile.properties);
+    connection.subscription = props.getProperty("dataport.subscription_type");
+    connection.bufferLength = props.getProperty("dataport.buffer.length");
+    for (CORBA::ULong j = 0; j < profile.ports.length(); ++j) {
+      if (CORBA::is_nil(profile.ports[j]) || profile.ports[j]->_is_equivalent(port.ref.in())) continue;
+      try {
+        RTC::PortProfile_var peer = profile.ports[j]->get_port_profile();
+        connection.peers.push_back(peer->name.in());
+      } catch (const CORBA::SystemException&) {
+        connection.peers.push_back("?");
+      }
+    }
+    listing.connections.push_back(connection);
+  }
+  listing.info.connections = profiles->length();
+  return listing;
+}
+
+int execute(Naming& naming, const PortCommand& command, double timeout, std::ostream& out) {
+  if (command.name == "ports") {
+    RTC::RTObject_var rtc = resolve(naming, command.path, timeout);
+    const std::vector<Port> ports =
+        onComponent(command.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+    std::vector<PortListing> listings;
+    for (const Port& port : ports) listings.push_back(listPort(port, command.path, timeout));
+    out << portsText(command.path, listings);
+    return 0;
+  }
+  const PortEndpoint& first = command.endpoints[0];
+  const PortEndpoint& second = command.endpoints[1];
+  const Port a = findPort(naming, first, timeout);
+  const Port b = findPort(naming, second, timeout);
+  if (command.name == "connect") {
+    const std::string refusal = connectionRefusal(first.text, a.info, second.text, b.info);
+    if (!refusal.empty()) throw Told{1, refusal, false};
+  }
+  const std::vector<std::string> ids = connectorsBetween(a, b, first.path, timeout);
+  if (command.name == "connect") {
+    if (!ids.empty())
+      throw Told{1,
+                 first.text + " and " + second.text + " are connected already (connector " + ids[0] +
+                     "): a second connection would deliver every sample twice",
+                 false};
+    const std::string dataType = a.info.dataType.empty() ? b.info.dataType : a.info.dataType;
+    RTC::ConnectorProfile profile =
+        connectorProfile(a.info.fullName + "_" + b.info.fullName, a.ref.in(), b.ref.in(), dataType,
+                         command.subscription);
+    const RTC::ReturnCode_t result =
+        onComponent(first.path, timeout, Call::Change, [&] { return connectPorts(profile); });
+    if (result != RTC::RTC_OK)
+      throw Told{1, "the middleware refused to connect " + first.text + " to " + second.text + " (" +
+                        returnCodeName(result) + ")",
+                 false};
+    out << "Connected " << first.text << " to " << second.text << " (" << command.subscription.type;
+    if (command.subscription.bufferLength > 0) out << ", buffer " << command.subscription.bufferLength;
+    out << ", connector " << profile.connector_id.in() << ").\n";
+    return 0;
+  }
+  if (ids.empty()) throw Told{1, first.text + " and " + second.text + " are not connected", false};
+  for (const std::string& id : ids) {
+    const RTC::ReturnCode_t result =
+        onComponent(first.path, timeout, Call::Change, [&] { return a.ref->disconnect(id.c_str()); });
+    if (result != RTC::RTC_OK)
+      throw Told{1, "the middleware refused to disconnect " + first.text + " from " + second.text + " (" +
+                        returnCodeName(result) + ")",
+                 false};
+  }
+  out << "Disconnected " << first.text << " from " << second.text;
+  if (ids.size() > 1) out << " (" << ids.size() << " connections)";
+  out << ".\n";
+  return 0;
+}
+
+}  // namespace
+
+bool isPortCommand(const std::string& name) {
+  return name == "ports" || name == "connect" || name == "disconnect";
+}
+
+std::string parsePortCommand(const std::string& name, const std::vector<std::string>& arguments,
+                             const std::string& hostName, PortCommand& command) {
+  command = PortCommand();
+  command.name = name;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (name != "connect" || (arg != "--subscription" && arg != "--buffer"))
+      return "unknown option " + arg + " for " + name;
+    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return arg + " needs a value";
+    const std::string& value = arguments[++i];
+    if (arg == "--subscription") {
+      if (value != "flush" && value != "new" && value != "periodic")
+        return "--subscription takes flush, new or periodic, not '" + value + "'";
+      command.subscription.type = value;
+    } else if (!wholeNumber(value, 1, command.subscription.bufferLength)) {
+      return "--buffer takes a whole number of samples from 1, not '" + value + "'";
+    }
+  }
+  if (name == "ports") {
+    if (positional.size() != 1) return "ports takes one COMPONENT";
+    if (positional[0].find(':') != std::string::npos)
+      return "ports takes a COMPONENT, not COMPONENT:PORT: " + positional[0];
+    command.component = positional[0];
+    command.path = componentPath(command.component, hostName);
+    return "";
+  }
+  if (positional.size() != 2) return name + " takes OUT_COMPONENT:PORT IN_COMPONENT:PORT";
+  for (const std::string& text : positional) {
+    PortEndpoint endpoint;
+    if (!parsePortEndpoint(text, hostName, endpoint)) return "not COMPONENT:PORT: " + text;
+    command.endpoints.push_back(endpoint);
+  }
+  return "";
+}
+
+bool sameDataType(const std::string& a, const std::string& b) {
+  if (isRepositoryId(a) && isRepositoryId(b)) return a == b;
+  return typeName(a) == typeName(b);
+}
+
+std::string connectionRefusal(const std::string& outText, const PortInfo& out, const std::string& inText,
+                              const PortInfo& in) {
+  if (out.kind != PortKind::DataOut)
+    return outText + " is " + kindWords(out.kind) + ": connect takes an output port, then an input port";
+  if (in.kind != PortKind::DataIn)
+    return inText + " is " + kindWords(in.kind) + " where an input port is needed";
+  if (!out.dataType.empty() && !in.dataType.empty() && !sameDataType(out.dataType, in.dataType))
+    return outText + " carries " + out.dataType + " but " + inText + " takes " + in.dataType;
+  return "";
+}
+
+std::string portsText(const std::string& path, const std::vector<PortListing>& ports) {
+  std::ostringstream text;
+  text << path << "\n";
+  if (ports.empty()) text << "  (no ports)\n";
+  std::size_t nameWidth = 0, typeWidth = 1;
+  for (const PortListing& port : ports) {
+    nameWidth = std::max(nameWidth, port.info.name.size());
+    typeWidth = std::max(typeWidth, port.info.dataType.size());
+  }
+  for (const PortListing& port : ports) {
+    const CORBA::ULong n = port.info.connections;
+    text << "  " << pad(port.info.name, nameWidth) << "  " << pad(direction(port.info.kind), 7) << "  "
+         << pad(port.info.dataType.empty() ? "-" : port.info.dataType, typeWidth) << "  "
+         << (n == 0 ? std::string("no connections") : std::to_string(n) + (n == 1 ? " connection" : " connections"))
+         << "\n";
+    const char* towards = port.info.kind == PortKind::DataIn    ? "from"
+                          : port.info.kind == PortKind::DataOut ? "to"
+                                                                : "with";
+    for (const ConnectionListing& c : port.connections) {
+      text << "    " << towards << " ";
+      if (c.peers.empty()) text << "(no other port)";
+      for (std::size_t i = 0; i < c.peers.size(); ++i) text << (i == 0 ? "" : ", ") << c.peers[i];
+      text << " (";
+      if (!c.subscription.empty()) text << c.subscription << ", ";
+      if (!c.bufferLength.empty()) text << "buffer " << c.bufferLength << ", ";
+      text << "connector " << c.id << ")\n";
+    }
+  }
+  return text.str();
+}
+
+std::string returnCodeName(RTC::ReturnCode_t code) {
+  switch (code) {
+    case RTC::RTC_OK: return "RTC_OK";
+    case RTC::RTC_ERROR: return "RTC_ERROR";
+    case RTC::BAD_PARAMETER: return "BAD_PARAMETER";
+    case RTC::UNSUPPORTED: return "UNSUPPORTED";
+    case RTC::OUT_OF_RESOURCES: return "OUT_OF_RESOURCES";
+    case RTC::PRECONDITION_NOT_MET: return "PRECONDITION_NOT_MET";
+    default: break;
+  }
+  return "ReturnCode_t(" + std::to_string(static_cast<int>(code)) + ")";
+}
+
+int runPortCommand(CORBA::ORB_ptr orb, const std::string& nameServer, double waitSeconds, double timeoutSeconds,
+                   const PortCommand& command, std::ostream& out, std::ostream& err) {
+  using Clock = std::chrono::steady_clock;
+  setCallTimeout(timeoutSeconds);
+  const Clock::time_point lookUntil =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
+  for (;;) {
+    try {
+      std::unique_ptr<Naming> naming = reachNaming(orb, nameServer, timeoutSeconds);
+      return execute(*naming, command, timeoutSeconds, out);
+    } catch (const Told& told) {
+      if (told.again && Clock::now() < lookUntil) {
+        usleep(100000);
+        continue;
+      }
+      err << "quillon: " << told.text << "\n";
+      return told.code;
+    }
+  }
+}
+
+}  // namespace quillon
