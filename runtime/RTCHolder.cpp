@@ -13,19 +13,16 @@ std::string describe(const CORBA::Exception& e) { return e._name(); }
 
 }  // namespace
 
-bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, RTC::ExecutionContextBase* extraContext) {
-  for (const HolderEntry& entry : entries_) {
-    if (entry.name == name) return false;
-  }
+bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, quillon::OwnedContext extraContext) {
+  if (find(name) != nullptr) return false;
   quillon::printLine(" - Registering RTC(" + name + ") in RTCHolder");
   HolderEntry entry;
   entry.name = name;
   entry.rtc = RTC::RTObject::_duplicate(rtc);
-  entry.extraContext = extraContext;
   entry.period = 0.0f;
   entry.elapsed = 0.0f;
   try {
-    if (extraContext != nullptr) {
+    if (extraContext) {
       entry.ownContext = false;
       entry.ecService = OpenRTM::ExtTrigExecutionContextService::_narrow(extraContext->getObjRef());
       if (CORBA::is_nil(entry.ecService)) {
@@ -47,7 +44,8 @@ bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, RTC::Executi
     quillon::printLine(" -- RTC(" + name + ") does not answer (" + describe(e) + "). Failed.");
     return false;
   }
-  entries_.push_back(entry);
+  entry.extraContext = std::move(extraContext);
+  entries_.push_back(std::move(entry));
   return true;
 }
 
@@ -153,6 +151,25 @@ std::vector<std::string> RTCHolder::synchronizingNames() const {
     if (!entry.ownContext) names.push_back(entry.name);
   }
   return names;
+}
+
+const HolderEntry* RTCHolder::find(const std::string& name) const {
+  for (const HolderEntry& entry : entries_) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+const HolderEntry* RTCHolder::find(CORBA::Object_ptr component) const {
+  if (CORBA::is_nil(component)) return nullptr;
+  for (const HolderEntry& entry : entries_) {
+    try {
+      if (entry.rtc->_is_equivalent(component)) return &entry;
+    } catch (...) {
+      // Not comparable: not the same.
+    }
+  }
+  return nullptr;
 }
 
 void RTCHolder::clear() {

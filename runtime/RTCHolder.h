@@ -12,27 +12,37 @@
 #include <vector>
 
 #include "runtime/ConcurrentDeactivation.h"
+#include "runtime/ContextRelease.h"
 
 struct HolderEntry {
   bool ownContext;
   std::string name;
   RTC::RTObject_var rtc;
   OpenRTM::ExtTrigExecutionContextService_var ecService;
-  RTC::ExecutionContextBase* extraContext;  // not owned; null for spawned components
+  // The context given at registration, released with the entry; null for
+  // spawned components.
+  quillon::OwnedContext extraContext;
   float period;
   float elapsed;
 };
 
 class RTCHolder {
  public:
-  // Registers a component; extraContext is null for spawned components.
-  bool add(RTC::RTObject_ptr rtc, const std::string& name, RTC::ExecutionContextBase* extraContext);
+  // Registers a component; extraContext is null for spawned components. The
+  // holder takes a given context whether it registers the entry or not, and
+  // releases it when the entry goes (or at once).
+  bool add(RTC::RTObject_ptr rtc, const std::string& name, quillon::OwnedContext extraContext);
   void startAll();
   void stopAll();
   void stepAll(float step);
   int kill(const std::string& name);
   int killall();
   std::vector<std::string> synchronizingNames() const;
+
+  // The entry of this name, or of this component (compared as objects);
+  // null when there is none.
+  const HolderEntry* find(const std::string& name) const;
+  const HolderEntry* find(CORBA::Object_ptr component) const;
 
   // Drops every entry and releases its references; used at unload, while
   // the ORB still runs. An active component is deactivated first (its

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/Output.h"
+#include "runtime/ContextRelease.h"
 #include "runtime/RTCHolder.h"
 
 namespace quillon {
@@ -67,8 +68,9 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
   quillon::printLine(rateLine.str());
 
   quillon::printLine(" --- Creating SynchExtTriggerEC");
-  RTC::ExecutionContextBase* context = manager.createContext("SynchExtTriggerEC");
-  if (context == nullptr) {
+  // Released on every way out, unless the holder takes it.
+  quillon::OwnedContext context(manager.createContext("SynchExtTriggerEC"));
+  if (!context) {
     quillon::printLine(" --- createContext failed");
     return -1;
   }
@@ -83,7 +85,10 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
   quillon::printLine(" --- Starting ExecutionContext.");
   context->start();
 
-  rtcHolder().add(rtc._ptr(), text, context);
+  if (!rtcHolder().add(rtc._ptr(), text, std::move(context))) {
+    quillon::printLine(" --- RTCHolder refused it; its ExecutionContext is released.");
+    return -1;
+  }
   return 0;
 }
 

@@ -82,10 +82,15 @@ TEST_F(SyncTest, A10HzComponentIsTickedAtEverySecondStepOf50ms) {
   EXPECT_EQ(callbacks, (std::vector<size_t>{1, 2, 2, 3}));
   EXPECT_EQ(probe::logOf(instance), (std::vector<std::string>{"onInitialize", "onActivated", "onExecute"}));
 
-  // A second sync of the same text makes a context the holder refuses.
-  EXPECT_EQ(sync(text, result).find(" - Registering RTC("), std::string::npos);
-  EXPECT_EQ(result, 0);
+  // A second sync of the same text makes a context the holder refuses and
+  // that goes again at once.
+  std::string out = sync(text, result);
+  EXPECT_EQ(out.find(" - Registering RTC("), std::string::npos);
+  EXPECT_NE(out.find(" --- RTCHolder refused it; its ExecutionContext is released.\n"), std::string::npos) << out;
+  EXPECT_EQ(result, -1);
   EXPECT_EQ(rtcHolder().entries().size(), 1u);
+  RTC::ExecutionContextList_var participating = impl->getObjRef()->get_participating_contexts();
+  EXPECT_EQ(participating->length(), 1u);
   EXPECT_EQ(rtcHolder().kill(text), 0);
 }
 
