@@ -61,7 +61,7 @@ void RTCHolder::startAll() {
       std::ostringstream interval;
       interval << " -- EC interval = " << entry.period;
       quillon::printLine(interval.str());
-      entry.ecService->tick();
+      tick(entry);
       RTC::ReturnCode_t result = entry.ecService->activate_component(entry.rtc.in());
       if (result != RTC::RTC_OK) {
         quillon::printLine(" -- Failed.");
@@ -89,7 +89,7 @@ void RTCHolder::stopAll() {
     quillon::printLine(" - Stopping RobotRTC(" + entry.name + ")");
     try {
       if (calls[i].failure) std::rethrow_exception(calls[i].failure);
-      entry.ecService->tick();
+      tick(entry);
       entry.elapsed = 0.0f;
     } catch (...) {
       reportSilent(entry, "stop");
@@ -105,7 +105,7 @@ void RTCHolder::stepAll(float step) {
     HolderEntry& entry = entries_[i];
     if (!quillon::advanceElapsed(entry.elapsed, step, entry.period)) continue;
     try {
-      entry.ecService->tick();
+      tick(entry);
     } catch (...) {
       reportSilent(entry, "tick");
       silent.push_back(i);
@@ -118,7 +118,8 @@ int RTCHolder::kill(const std::string& name) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].name != name) continue;
     deactivateForExit(i, i + 1);
-    RTC::ReturnCode_t result = exitEntry(entries_[i]);
+    bool silent = false;
+    RTC::ReturnCode_t result = exitEntry(entries_[i], silent);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     return result == RTC::RTC_OK ? 0 : -1;
   }
@@ -133,7 +134,8 @@ int RTCHolder::killall() {
   }
   deactivateForExit(0, entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (exitEntry(entries_[i]) != RTC::RTC_OK) {
+    bool silent = false;
+    if (exitEntry(entries_[i], silent) != RTC::RTC_OK && !silent) {
       // The entries exited before this one have no live context any more:
       // they go with it, the ones after it stay, deactivated.
       entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -199,11 +201,23 @@ void RTCHolder::deactivateForExit(size_t first, size_t last) {
   }
 }
 
-RTC::ReturnCode_t RTCHolder::exitEntry(HolderEntry& entry) {
+void RTCHolder::tick(HolderEntry& entry) {
+  entry.ecService->tick();
+  if (entry.ownContext) return;
+  // Asked only when its context holds it in the error state, or no longer
+  // holds it (its exit took it out), so a healthy one costs no call of its
+  // own. One that is gone answers OBJECT_NOT_EXIST or raises.
+  const RTC::LifeCycleState state = entry.ecService->get_component_state(entry.rtc.in());
+  if (state != RTC::ERROR_STATE && state != RTC::CREATED_STATE) return;
+  if (entry.rtc->_non_existent()) throw CORBA::OBJECT_NOT_EXIST();
+}
+
+RTC::ReturnCode_t RTCHolder::exitEntry(HolderEntry& entry, bool& silent) {
   try {
     return entry.rtc->exit();
   } catch (...) {
     reportSilent(entry, "exit");
+    silent = true;
     return RTC::RTC_ERROR;
   }
 }

@@ -36,6 +36,8 @@ class RTCHolder {
   void stopAll();
   void stepAll(float step);
   int kill(const std::string& name);
+  // Ends every entry. An entry that does not answer is reported, removed and
+  // passed; an exit that answers with a failure stops the call there (-1).
   int killall();
   std::vector<std::string> synchronizingNames() const;
 
@@ -59,9 +61,14 @@ class RTCHolder {
   // ticks their contexts from this thread, so that their exit() finds
   // nothing to wait for and every callback stays on this thread.
   void deactivateForExit(size_t first, size_t last);
-  // Exits the entry's component; returns exit()'s code, RTC_ERROR when it
-  // raised.
-  RTC::ReturnCode_t exitEntry(HolderEntry& entry);
+  // Ticks the entry's context; throws when the component is gone. A context
+  // may catch what its calls on a component raise, and then holds it in the
+  // error state: a synchronised component found there, or found taken out
+  // of its context, is asked whether it still exists.
+  static void tick(HolderEntry& entry);
+  // Exits the entry's component; returns exit()'s code, or sets silent and
+  // returns RTC_ERROR when it raised.
+  RTC::ReturnCode_t exitEntry(HolderEntry& entry, bool& silent);
   // Reports an entry whose component or context raised instead of answering.
   static void reportSilent(const HolderEntry& entry, const char* operation);
   void removeAt(const std::vector<size_t>& indices);

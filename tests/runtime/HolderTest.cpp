@@ -466,8 +466,6 @@ TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
   } cases[] = {
       {"tick", "", [](RTCHolder& h) { h.stepAll(1.0f); }},
       {"stop", " - Stopping RobotRTC(gone)\n", [](RTCHolder& h) { h.stopAll(); }},
-      // The first entry's failed exit ends the killall.
-      {"exit", "container::killall\n", [](RTCHolder& h) { EXPECT_EQ(h.killall(), -1); }},
       {"exit", "", [](RTCHolder& h) { EXPECT_EQ(h.kill("gone"), -1); }},
   };
   for (const auto& c : cases) {
@@ -498,6 +496,103 @@ TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
     local.stepAll(1.0f);
     EXPECT_EQ(probe::logOf(healthy.instance).back(), "onExecute");
     capture([&] { local.killall(); });
+  }
+}
+
+TEST_F(HolderTest, KillallGoesOnPastAnEntryThatDoesNotAnswer) {
+  const struct {
+    const char* after;      // the finalize rule of the entry after the one that does not answer
+    int result;
+    const char* lastLine;   // after the report
+    size_t left;            // entries left
+  } cases[] = {
+      {"", 0, "cleared.\n", 0},
+      // An exit that answers with a failure still ends the call there.
+      {"test.failFinalize=1", -1, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    RTCHolder local;
+    Probe first = makeProbe();
+    Probe gone = makeProbe();
+    Probe after = makeProbe(c.after);
+    Probe last = makeProbe();
+    capture([&] {
+      local.add(first.ref(), "first", nullptr);
+      local.add(gone.ref(), "gone", nullptr);
+      local.add(after.ref(), "after", nullptr);
+      local.add(last.ref(), "last", nullptr);
+    });
+    ASSERT_EQ(gone.ref()->exit(), RTC::RTC_OK);
+    int result = 1;
+    EXPECT_EQ(capture([&] { result = local.killall(); }),
+              "container::killall\n -- RTC(gone) does not answer (exit: OBJECT_NOT_EXIST). Removed from RTCHolder.\n" +
+                  std::string(c.lastLine));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(probe::countOf(first.instance, "onFinalize"), 1);
+    EXPECT_EQ(probe::countOf(after.instance, "onFinalize"), 1);
+    EXPECT_EQ(probe::countOf(last.instance, "onFinalize"), c.left == 0 ? 1 : 0);
+    ASSERT_EQ(local.entries().size(), c.left);
+    if (c.left == 1) {
+      EXPECT_EQ(local.entries()[0].name, "last");
+      capture([&] { EXPECT_EQ(local.killall(), 0); });
+    }
+  }
+}
+
+TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt) {
+  PortableServer::POA_ptr poa = testmanager::manager().getPOA();
+  const struct {
+    const char* how;
+    std::function<void(Probe&)> end;
+  } endings[] = {
+      // Its exit takes it out of the context (a program that ends cleanly).
+      {"exited", [](Probe& p) { EXPECT_EQ(p.ref()->exit(), RTC::RTC_OK); }},
+      // It no longer answers at all (a process that is gone): the context's
+      // calls fail and put it in the error state.
+      {"vanished",
+       [poa](Probe& p) {
+         PortableServer::ObjectId_var id = poa->reference_to_id(p.ref());
+         poa->deactivate_object(id.in());
+       }},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.how);
+    RTCHolder local;
+    Probe healthy = makeProbe("exec_cxt.periodic.rate=20");
+    Probe synced = makeProbe();
+    // At a rate so high that its exit's deactivation poll, which nobody
+    // completes here, is short.
+    CountedContext* context = contextFor(synced.ref(), 1.0e9);
+    capture([&] {
+      local.add(healthy.ref(), "healthy", nullptr);
+      local.add(synced.ref(), "s", quillon::OwnedContext(context));
+      local.startAll();
+    });
+    local.stepAll(0.05f);
+    ASSERT_EQ(local.entries()[1].ecService->get_component_state(synced.ref()), RTC::ACTIVE_STATE);
+    const int before = deletedContexts;
+    ending.end(synced);
+    std::string out;
+    int steps = 0;
+    while (local.entries().size() == 2 && steps < 5) {
+      out += capture([&] { local.stepAll(0.05f); });
+      ++steps;
+    }
+    // Found at the first tick where its context tells, at most one tick after
+    // the first call that failed.
+    EXPECT_LE(steps, 2);
+    EXPECT_EQ(out, " -- RTC(s) does not answer (tick: OBJECT_NOT_EXIST). Removed from RTCHolder.\n");
+    ASSERT_EQ(local.entries().size(), 1u);
+    EXPECT_TRUE(local.synchronizingNames().empty());
+    EXPECT_EQ(deletedContexts, before + 1);
+    // The other entry goes on as before.
+    probe::clearLog();
+    local.stepAll(0.05f);
+    EXPECT_EQ(probe::logOf(healthy.instance), std::vector<std::string>{"onExecute"});
+    capture([&] { local.killall(); });
+    // The vanished one is exited in place, as the manager's shutdown would.
+    if (std::string(ending.how) == "vanished") synced.impl->exit();
   }
 }
 
