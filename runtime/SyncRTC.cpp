@@ -15,6 +15,7 @@
 #include "base/Output.h"
 #include "runtime/ContextRelease.h"
 #include "runtime/RTCHolder.h"
+#include "runtime/ServiceComponent.h"
 
 namespace quillon {
 
@@ -34,6 +35,29 @@ SyncTarget splitSyncTarget(const std::string& text) {
 }  // namespace quillon
 
 namespace {
+
+// A component that the plug-in already drives must not get a second context:
+// its own service component would be deactivated at the next stop (and its
+// service with it), a spawned component would run twice per tick, and so
+// would one synchronised before, under this text or another that names it.
+bool alreadyDriven(const std::string& text, RTC::RTObject_ptr rtc) {
+  if (quillon::isServiceComponent(rtc)) {
+    quillon::printLine(" --- RTC is this simulator's own service component. Not synchronised.");
+    return true;
+  }
+  if (rtcHolder().find(text) != nullptr) {
+    quillon::printLine(" --- RTCHolder already holds " + text + ". Not synchronised again.");
+    return true;
+  }
+  const HolderEntry* held = rtcHolder().find(rtc);
+  if (held == nullptr) return false;
+  if (held->ownContext) {
+    quillon::printLine(" --- RTC is the one spawned for " + held->name + ". Not synchronised.");
+  } else {
+    quillon::printLine(" --- RTC is already synchronised as " + held->name + ". Not synchronised again.");
+  }
+  return true;
+}
 
 int synchronize(const std::string& text, const quillon::SyncTarget& target) {
   RTC::Manager& manager = RTC::Manager::instance();
@@ -56,6 +80,7 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
     quillon::printLine(" --- resolved object is not an RT component");
     return -1;
   }
+  if (alreadyDriven(text, rtc._ptr())) return -1;
 
   RTC::ExecutionContextList_var contexts = rtc->get_owned_contexts();
   if (contexts->length() == 0 || CORBA::is_nil(contexts[0])) {
