@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/ThrowSpec.h"
@@ -35,7 +36,14 @@ std::atomic<int> deletions{0};
 template <class Base>
 class Counted : public Base {
  public:
-  ~Counted() override { ++deletions; }
+  // The thread of a ticked context ends at once, that of an externally
+  // triggered one at the tick after its stop: joined before the base classes
+  // go, which the thread's start still reads. A periodic one's ends only
+  // with its base class.
+  ~Counted() override {
+    if (!std::is_same<Base, RTC::PeriodicExecutionContext>::value) Base::wait();
+    ++deletions;
+  }
   RTC::ExecutionKind get_kind() QUILLON_THROW_SPEC override {
     std::unique_lock<std::mutex> lock(mutex_);
     entered_ = true;
@@ -120,12 +128,15 @@ TEST(ContextRelease, TheComponentsAddedToAContextAreTakenOutAsItGoes) {
     ASSERT_EQ(context->start(), RTC::RTC_OK);
     PortableServer::ObjectId_var id = poa->reference_to_id(ref.in());
     if (!answers) poa->deactivate_object(id.in());
+    const RTC::UniqueId handle = component->get_context_handle(context->getObjRef());
     const int before = deletions;
     quillon::releaseContext(context, poa);
     EXPECT_EQ(deletions, before + 1);
     if (!answers) {
-      // Exited in place, as the manager's shutdown would.
-      component->exit();
+      // It could not be taken out: it forgets the context and is exited in
+      // place, as the manager's shutdown would.
+      component->detach_context(handle);
+      EXPECT_EQ(component->exit(), RTC::RTC_OK);
       continue;
     }
     // Told as its own exit would tell it, and left with no reference to it.

@@ -48,7 +48,12 @@ int deletedContexts = 0;
 class CountedContext : public RTC::OpenHRPExecutionContext {
  public:
   explicit CountedContext(bool nilReference = false) : nilReference_(nilReference) {}
-  ~CountedContext() override { ++deletedContexts; }
+  // Its thread ends at once; joined before the base classes go, which the
+  // thread's start still reads.
+  ~CountedContext() override {
+    wait();
+    ++deletedContexts;
+  }
   RTC::ExecutionContextService_ptr getObjRef() override {
     return nilReference_ ? RTC::ExecutionContextService::_nil() : RTC::OpenHRPExecutionContext::getObjRef();
   }
@@ -571,6 +576,7 @@ TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt
     });
     local.stepAll(0.05f);
     ASSERT_EQ(local.entries()[1].ecService->get_component_state(synced.ref()), RTC::ACTIVE_STATE);
+    const RTC::UniqueId handle = synced.impl->get_context_handle(context->getObjRef());
     const int before = deletedContexts;
     ending.end(synced);
     std::string out;
@@ -591,8 +597,11 @@ TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt
     local.stepAll(0.05f);
     EXPECT_EQ(probe::logOf(healthy.instance), std::vector<std::string>{"onExecute"});
     capture([&] { local.killall(); });
-    // The vanished one is exited in place, as the manager's shutdown would.
-    if (std::string(ending.how) == "vanished") synced.impl->exit();
+    // The vanished one could not be taken out of the context that went: it
+    // forgets it and is exited in place, as the manager's shutdown would.
+    if (std::string(ending.how) != "vanished") continue;
+    synced.impl->detach_context(handle);
+    EXPECT_EQ(synced.impl->exit(), RTC::RTC_OK);
   }
 }
 
