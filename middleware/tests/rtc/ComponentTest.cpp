@@ -201,7 +201,8 @@ TEST(CreateComponent, FailedInitializeLeaksAndBurnsTheIndex) {
   EXPECT_FALSE(FailingInit::made[0]->finalized);
   EXPECT_EQ(nullptr, m.getComponent("FailingInit0"));
   // The servant is still active.
-  EXPECT_STREQ("FailingInit0", FailingInit::made[0]->getObjRef()->get_sdo_id());
+  CORBA::String_var id = FailingInit::made[0]->getObjRef()->get_sdo_id();
+  EXPECT_STREQ("FailingInit0", id.in());
   // A throwing onInitialize fails the same way; the active set is applied all the same.
   EXPECT_EQ(nullptr, m.createComponent("ThrowingInit"));
   ASSERT_NE(nullptr, ThrowingInit::last);
