@@ -42,16 +42,25 @@ void releaseContext(RTC::ExecutionContextBase* context, PortableServer::POA_ptr 
   } catch (...) {
     // No profile to be had: nothing is known to take out.
   }
+  PortableServer::ObjectId_var id;
+  bool active = false;
   try {
     if (!CORBA::is_nil(poa)) {
-      PortableServer::ObjectId_var id = poa->servant_to_id(context);
-      poa->deactivate_object(id.in());
+      id = poa->servant_to_id(context);
+      active = true;
     }
   } catch (...) {
-    // Not active there, or the POA refused: dropping the creator's
-    // reference is all that is left to do.
+    // Not active there: dropping the creator's reference is all there is.
   }
+  // The creator's reference first: once deactivated, the context may be
+  // deleted at once by a call that was running in it, on that call's thread.
   context->_remove_ref();
+  if (!active) return;
+  try {
+    poa->deactivate_object(id.in());
+  } catch (...) {
+    // The POA refused: it keeps the context until it goes itself.
+  }
 }
 
 void ContextReleaser::operator()(RTC::ExecutionContextBase* context) const {
