@@ -93,7 +93,8 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target) {
   quillon::printLine(rateLine.str());
 
   quillon::printLine(" --- Creating SynchExtTriggerEC");
-  // Released on every way out, unless the holder takes it.
+  // Released on every way out before the holder is given it, by the holder
+  // after.
   quillon::OwnedContext context(manager.createContext("SynchExtTriggerEC"));
   if (!context) {
     quillon::printLine(" --- createContext failed");
