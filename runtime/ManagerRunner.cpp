@@ -2,6 +2,7 @@
 
 #include <rtm/RTC.h>
 #include <rtm/OpenHRPExecutionContext.h>
+#include <rtm/RTObject.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/OrbMessageLimit.h"
+#include "runtime/ServiceComponent.h"
 
 namespace {
 
@@ -66,10 +68,12 @@ void initializeModule(RTC::Manager* manager, const ServiceComponent& service) {
   // context class), so this registration is refused there; either way
   // components get a context that runs only inside tick().
   manager->registerECFactory("SynchExtTriggerEC", createTickDrivenContext, deleteTickDrivenContext);
-  if (manager->createComponent(service.typeName) == nullptr) {
+  RTC::RTObject_impl* created = manager->createComponent(service.typeName);
+  if (created == nullptr) {
     std::cerr << "Component create failed." << std::endl;
     std::abort();
   }
+  setServiceComponent(created->getObjRef());
 }
 
 }  // namespace quillon
@@ -105,6 +109,7 @@ int ManagerRunner::svc() {
     quillon::setManagerRunning(true);
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
     quillon::setManagerRunning(false);
+    quillon::setServiceComponent(RTC::RTObject::_nil());
     quillon::printLine(" - ManagerRunner::svc() ending.");
     manager->unloadAll();
     const Clock::time_point shutdownBegin = Clock::now();

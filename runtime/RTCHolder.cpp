@@ -13,19 +13,16 @@ std::string describe(const CORBA::Exception& e) { return e._name(); }
 
 }  // namespace
 
-bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, RTC::ExecutionContextBase* extraContext) {
-  for (const HolderEntry& entry : entries_) {
-    if (entry.name == name) return false;
-  }
+bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, quillon::OwnedContext extraContext) {
+  if (find(name) != nullptr) return false;
   quillon::printLine(" - Registering RTC(" + name + ") in RTCHolder");
   HolderEntry entry;
   entry.name = name;
   entry.rtc = RTC::RTObject::_duplicate(rtc);
-  entry.extraContext = extraContext;
   entry.period = 0.0f;
   entry.elapsed = 0.0f;
   try {
-    if (extraContext != nullptr) {
+    if (extraContext) {
       entry.ownContext = false;
       entry.ecService = OpenRTM::ExtTrigExecutionContextService::_narrow(extraContext->getObjRef());
       if (CORBA::is_nil(entry.ecService)) {
@@ -47,7 +44,8 @@ bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, RTC::Executi
     quillon::printLine(" -- RTC(" + name + ") does not answer (" + describe(e) + "). Failed.");
     return false;
   }
-  entries_.push_back(entry);
+  entry.extraContext = std::move(extraContext);
+  entries_.push_back(std::move(entry));
   return true;
 }
 
@@ -63,7 +61,7 @@ void RTCHolder::startAll() {
       std::ostringstream interval;
       interval << " -- EC interval = " << entry.period;
       quillon::printLine(interval.str());
-      entry.ecService->tick();
+      tick(entry);
       RTC::ReturnCode_t result = entry.ecService->activate_component(entry.rtc.in());
       if (result != RTC::RTC_OK) {
         quillon::printLine(" -- Failed.");
@@ -91,7 +89,7 @@ void RTCHolder::stopAll() {
     quillon::printLine(" - Stopping RobotRTC(" + entry.name + ")");
     try {
       if (calls[i].failure) std::rethrow_exception(calls[i].failure);
-      entry.ecService->tick();
+      tick(entry);
       entry.elapsed = 0.0f;
     } catch (...) {
       reportSilent(entry, "stop");
@@ -107,7 +105,7 @@ void RTCHolder::stepAll(float step) {
     HolderEntry& entry = entries_[i];
     if (!quillon::advanceElapsed(entry.elapsed, step, entry.period)) continue;
     try {
-      entry.ecService->tick();
+      tick(entry);
     } catch (...) {
       reportSilent(entry, "tick");
       silent.push_back(i);
@@ -120,7 +118,8 @@ int RTCHolder::kill(const std::string& name) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].name != name) continue;
     deactivateForExit(i, i + 1);
-    RTC::ReturnCode_t result = exitEntry(entries_[i]);
+    bool silent = false;
+    RTC::ReturnCode_t result = exitEntry(entries_[i], silent);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     return result == RTC::RTC_OK ? 0 : -1;
   }
@@ -135,7 +134,8 @@ int RTCHolder::killall() {
   }
   deactivateForExit(0, entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (exitEntry(entries_[i]) != RTC::RTC_OK) {
+    bool silent = false;
+    if (exitEntry(entries_[i], silent) != RTC::RTC_OK && !silent) {
       // The entries exited before this one have no live context any more:
       // they go with it, the ones after it stay, deactivated.
       entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -153,6 +153,25 @@ std::vector<std::string> RTCHolder::synchronizingNames() const {
     if (!entry.ownContext) names.push_back(entry.name);
   }
   return names;
+}
+
+const HolderEntry* RTCHolder::find(const std::string& name) const {
+  for (const HolderEntry& entry : entries_) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+const HolderEntry* RTCHolder::find(CORBA::Object_ptr component) const {
+  if (CORBA::is_nil(component)) return nullptr;
+  for (const HolderEntry& entry : entries_) {
+    try {
+      if (entry.rtc->_is_equivalent(component)) return &entry;
+    } catch (...) {
+      // Not comparable: not the same.
+    }
+  }
+  return nullptr;
 }
 
 void RTCHolder::clear() {
@@ -182,11 +201,23 @@ void RTCHolder::deactivateForExit(size_t first, size_t last) {
   }
 }
 
-RTC::ReturnCode_t RTCHolder::exitEntry(HolderEntry& entry) {
+void RTCHolder::tick(HolderEntry& entry) {
+  entry.ecService->tick();
+  if (entry.ownContext) return;
+  // Asked only when its context holds it in the error state, or no longer
+  // holds it (its exit took it out), so a healthy one costs no call of its
+  // own. One that is gone answers OBJECT_NOT_EXIST or raises.
+  const RTC::LifeCycleState state = entry.ecService->get_component_state(entry.rtc.in());
+  if (state != RTC::ERROR_STATE && state != RTC::CREATED_STATE) return;
+  if (entry.rtc->_non_existent()) throw CORBA::OBJECT_NOT_EXIST();
+}
+
+RTC::ReturnCode_t RTCHolder::exitEntry(HolderEntry& entry, bool& silent) {
   try {
     return entry.rtc->exit();
   } catch (...) {
     reportSilent(entry, "exit");
+    silent = true;
     return RTC::RTC_ERROR;
   }
 }

@@ -12,27 +12,39 @@
 #include <vector>
 
 #include "runtime/ConcurrentDeactivation.h"
+#include "runtime/ContextRelease.h"
 
 struct HolderEntry {
   bool ownContext;
   std::string name;
   RTC::RTObject_var rtc;
   OpenRTM::ExtTrigExecutionContextService_var ecService;
-  RTC::ExecutionContextBase* extraContext;  // not owned; null for spawned components
+  // The context given at registration, released with the entry; null for
+  // spawned components.
+  quillon::OwnedContext extraContext;
   float period;
   float elapsed;
 };
 
 class RTCHolder {
  public:
-  // Registers a component; extraContext is null for spawned components.
-  bool add(RTC::RTObject_ptr rtc, const std::string& name, RTC::ExecutionContextBase* extraContext);
+  // Registers a component; extraContext is null for spawned components. The
+  // holder takes a given context whether it registers the entry or not, and
+  // releases it when the entry goes (or at once).
+  bool add(RTC::RTObject_ptr rtc, const std::string& name, quillon::OwnedContext extraContext);
   void startAll();
   void stopAll();
   void stepAll(float step);
   int kill(const std::string& name);
+  // Ends every entry. An entry that does not answer is reported, removed and
+  // passed; an exit that answers with a failure stops the call there (-1).
   int killall();
   std::vector<std::string> synchronizingNames() const;
+
+  // The entry of this name, or of this component (compared as objects);
+  // null when there is none.
+  const HolderEntry* find(const std::string& name) const;
+  const HolderEntry* find(CORBA::Object_ptr component) const;
 
   // Drops every entry and releases its references; used at unload, while
   // the ORB still runs. An active component is deactivated first (its
@@ -49,9 +61,14 @@ class RTCHolder {
   // ticks their contexts from this thread, so that their exit() finds
   // nothing to wait for and every callback stays on this thread.
   void deactivateForExit(size_t first, size_t last);
-  // Exits the entry's component; returns exit()'s code, RTC_ERROR when it
-  // raised.
-  RTC::ReturnCode_t exitEntry(HolderEntry& entry);
+  // Ticks the entry's context; throws when the component is gone. A context
+  // may catch what its calls on a component raise, and then holds it in the
+  // error state: a synchronised component found there, or found taken out
+  // of its context, is asked whether it still exists.
+  static void tick(HolderEntry& entry);
+  // Exits the entry's component; returns exit()'s code, or sets silent and
+  // returns RTC_ERROR when it raised.
+  RTC::ReturnCode_t exitEntry(HolderEntry& entry, bool& silent);
   // Reports an entry whose component or context raised instead of answering.
   static void reportSilent(const HolderEntry& entry, const char* operation);
   void removeAt(const std::vector<size_t>& indices);

@@ -49,6 +49,22 @@ int openTube(const std::string& tubeName, const std::string& name) {
   return tube;
 }
 
+// The created component of a spawn that the holder refused leaves again:
+// nothing would ever drive it, kill it or unbind its name.
+void exitRefused(RTC::RTObject_impl* component) {
+  const std::string instance = component->getInstanceName();
+  quillon::printLine(" --- RTCHolder refused " + instance + ". Exiting it.");
+  try {
+    RTC::ReturnCode_t result = component->getObjRef()->exit();
+    if (result != RTC::RTC_OK)
+      quillon::printLine(" --- " + instance + " exit returns " + std::to_string(static_cast<int>(result)));
+  } catch (const CORBA::Exception& e) {
+    quillon::printLine(" --- " + instance + " exit failed: " + e._name());
+  } catch (...) {
+    quillon::printLine(" --- " + instance + " exit failed.");
+  }
+}
+
 // Creates the component and hands it to the holder under the object's name.
 // A refused creation registers nothing. Until the runner's manager runs
 // (a menu choice right after load), the manager is not touched at all.
@@ -78,7 +94,10 @@ int createAndHold(const std::string& argument, const std::string& name) {
                                                            manager.getConfig().getProperty("corba.nameservers"),
                                                            missing));
   }
-  rtcHolder().add(component->getObjRef(), name, nullptr);
+  if (!rtcHolder().add(component->getObjRef(), name, nullptr)) {
+    exitRefused(component);
+    return -1;
+  }
   return 0;
 }
 
@@ -117,6 +136,11 @@ int spawnComponent(const quillon::ComponentKind& kind, const std::string& object
   const quillon::SpawnRecipe& recipe = kind.spawn;
   const int handle = lookUp(recipe.firstLine, recipe.handleLine, objectName);
   if (handle == -1) return -1;
+  // One component per object: a second one would be refused by the holder.
+  if (rtcHolder().find(objectName) != nullptr) {
+    quillon::printLine(" --- RTCHolder already holds an RTC for " + objectName + ". RTC not created.");
+    return -1;
+  }
   FoundObjects joints;
   switch (recipe.check) {
     case SpawnCheck::none:

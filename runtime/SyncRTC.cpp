@@ -13,8 +13,10 @@
 #include <sstream>
 
 #include "base/Output.h"
+#include "runtime/ContextRelease.h"
 #include "runtime/NamingProbe.h"
 #include "runtime/RTCHolder.h"
+#include "runtime/ServiceComponent.h"
 
 namespace quillon {
 
@@ -37,6 +39,29 @@ namespace {
 
 void reportSilent(const std::string& peer) {
   quillon::printLine(" --- syncRTC failed: " + peer + " does not answer (CORBA::TIMEOUT)");
+}
+
+// A component that the plug-in already drives must not get a second context:
+// its own service component would be deactivated at the next stop (and its
+// service with it), a spawned component would run twice per tick, and so
+// would one synchronised before, under this text or another that names it.
+bool alreadyDriven(const std::string& text, RTC::RTObject_ptr rtc) {
+  if (quillon::isServiceComponent(rtc)) {
+    quillon::printLine(" --- RTC is this simulator's own service component. Not synchronised.");
+    return true;
+  }
+  if (rtcHolder().find(text) != nullptr) {
+    quillon::printLine(" --- RTCHolder already holds " + text + ". Not synchronised again.");
+    return true;
+  }
+  const HolderEntry* held = rtcHolder().find(rtc);
+  if (held == nullptr) return false;
+  if (held->ownContext) {
+    quillon::printLine(" --- RTC is the one spawned for " + held->name + ". Not synchronised.");
+  } else {
+    quillon::printLine(" --- RTC is already synchronised as " + held->name + ". Not synchronised again.");
+  }
+  return true;
 }
 
 // Every call below but the context's own goes to another process: peer names
@@ -68,6 +93,7 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target, std:
     quillon::printLine(" --- resolved object is not an RT component");
     return -1;
   }
+  if (alreadyDriven(text, rtc._ptr())) return -1;
 
   RTC::ExecutionContextList_var contexts = rtc->get_owned_contexts();
   if (contexts->length() == 0 || CORBA::is_nil(contexts[0])) {
@@ -80,8 +106,10 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target, std:
   quillon::printLine(rateLine.str());
 
   quillon::printLine(" --- Creating SynchExtTriggerEC");
-  RTC::ExecutionContextBase* context = manager.createContext("SynchExtTriggerEC");
-  if (context == nullptr) {
+  // Released on every way out before the holder is given it, by the holder
+  // after.
+  quillon::OwnedContext context(manager.createContext("SynchExtTriggerEC"));
+  if (!context) {
     quillon::printLine(" --- createContext failed");
     return -1;
   }
@@ -96,7 +124,10 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target, std:
   quillon::printLine(" --- Starting ExecutionContext.");
   context->start();
 
-  rtcHolder().add(rtc._ptr(), text, context);
+  if (!rtcHolder().add(rtc._ptr(), text, std::move(context))) {
+    quillon::printLine(" --- RTCHolder refused it; its ExecutionContext is released.");
+    return -1;
+  }
   return 0;
 }
 

@@ -105,7 +105,13 @@ void Plugins::end() {
   for (const Plugin& p : ending) {
     p.end();
     std::fflush(stdout);
+#ifndef __SANITIZE_ADDRESS__
     dlclose(p.library);
+#else
+    // Kept mapped to the end under AddressSanitizer: the leak check at exit
+    // would see what the plug-in's globals keep as lost, and could not name
+    // the plug-in's frames.
+#endif
     std::fprintf(stderr, "quillon-host: plug-in '%s' ended\n", p.name.c_str());
   }
 }

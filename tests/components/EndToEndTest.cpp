@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/components/ComponentHarness.h"
+#include "tests/components/SensorHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -54,10 +55,7 @@ class HeadlessHost : public ::testing::Test {
                           const std::string& instance) {
     RTC::RTObject_var control = resolve("DEDIRED0");
     if (CORBA::is_nil(control)) return RTC::RTObject::_nil();
-    host->writeLine("menu " + menuItem);
-    host->writeLine("answer " + object);
-    host->writeLine("answer");
-    if (!host->waitForOutput(initLine, 20)) return RTC::RTObject::_nil();
+    if (!etest::menuSpawn(*host, menuItem, object, "", initLine)) return RTC::RTObject::_nil();
     return resolve(instance);
   }
 

@@ -5,6 +5,7 @@
 // test process's manager.
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,37 @@ inline std::string localHostname() {
   char name[256] = {0};
   gethostname(name, sizeof(name) - 1);
   return name;
+}
+
+// Chooses the menu item of the plug-in running in host and answers its two
+// dialogs; true once the component printed its initialising line. The
+// plug-in binds DEDIRED a moment before it takes spawns (the manager is
+// started on its own thread): a spawn refused for that is made again.
+inline bool menuSpawn(qtest::BackgroundProcess& host, const std::string& menuItem, const std::string& object,
+                      const std::string& argument, const std::string& initializingLine) {
+  const std::string named = "Model Name is " + object + "\n";
+  const std::string refused = " --- RTC::Manager is not running yet. RTC not created.\n";
+  // Generous: under load the manager may take its time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const int namesBefore = qtest::countOf(host.out(), named);
+    const int refusalsBefore = qtest::countOf(host.out(), refused);
+    host.writeLine("menu " + menuItem);
+    host.writeLine("answer " + object);
+    while (qtest::countOf(host.out(), named) == namesBefore) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      usleep(10000);
+    }
+    host.writeLine("answer " + argument);
+    for (;;) {
+      const std::string out = host.out();
+      if (out.find(initializingLine + "\n") != std::string::npos) return true;
+      if (qtest::countOf(out, refused) > refusalsBefore) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      usleep(10000);
+    }
+    usleep(100000);
+  }
 }
 
 class SensorHost {
@@ -47,18 +79,12 @@ class SensorHost {
   const std::string& conf() const { return conf_; }
   std::string nameServer() const { return names_.address(); }
 
-  // Chooses the menu item and answers its two dialogs; true once the
-  // component printed its initialising line. The manager starts on its own
-  // thread; it has registered every type once DEDIRED, made last, is bound.
+  // menuSpawn, once DEDIRED is bound.
   bool spawn(const std::string& menuItem, const std::string& object, const std::string& argument,
              const std::string& initializingLine) {
     RTC::RTObject_var dedired = resolve("DEDIRED0");
     if (CORBA::is_nil(dedired)) return false;
-    host_->writeLine("menu " + menuItem);
-    host_->writeLine("answer " + object);
-    if (!host_->waitForOutput("Model Name is " + object + "\n", 20)) return false;
-    host_->writeLine("answer " + argument);
-    return host_->waitForOutput(initializingLine + "\n", 20);
+    return menuSpawn(*host_, menuItem, object, argument, initializingLine);
   }
 
   // The component bound as <host>.host_cxt/<instance>.rtc; nil when it never appears.

@@ -18,9 +18,13 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "runtime/ThrowSpec.h"
+#include "tests/runtime/ProbeRTC.h"
 #include "tests/runtime/TestManager.h"
 
 namespace {
@@ -32,7 +36,14 @@ std::atomic<int> deletions{0};
 template <class Base>
 class Counted : public Base {
  public:
-  ~Counted() override { ++deletions; }
+  // The thread of a ticked context ends at once, that of an externally
+  // triggered one at the tick after its stop: joined before the base classes
+  // go, which the thread's start still reads. A periodic one's ends only
+  // with its base class.
+  ~Counted() override {
+    if (!std::is_same<Base, RTC::PeriodicExecutionContext>::value) Base::wait();
+    ++deletions;
+  }
   RTC::ExecutionKind get_kind() QUILLON_THROW_SPEC override {
     std::unique_lock<std::mutex> lock(mutex_);
     entered_ = true;
@@ -101,6 +112,39 @@ TEST(ContextRelease, AContextGoesWhenTheCallRunningInItReturns) {
   context->open();
   caller.join();
   EXPECT_EQ(deletions, before + 1);
+}
+
+TEST(ContextRelease, TheComponentsAddedToAContextAreTakenOutAsItGoes) {
+  PortableServer::POA_ptr poa = testmanager::manager().getPOA();
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "a component that answers" : "a component that no longer answers");
+    probe::clearLog();
+    RTC::RTObject_impl* component = testmanager::createProbe();
+    ASSERT_NE(component, nullptr);
+    const std::string instance = component->getInstanceName();
+    RTC::RTObject_var ref = RTC::RTObject::_duplicate(component->getObjRef());
+    auto* context = new Counted<RTC::OpenHRPExecutionContext>();
+    ASSERT_EQ(context->add_component(ref.in()), RTC::RTC_OK);
+    ASSERT_EQ(context->start(), RTC::RTC_OK);
+    PortableServer::ObjectId_var id = poa->reference_to_id(ref.in());
+    if (!answers) poa->deactivate_object(id.in());
+    const RTC::UniqueId handle = component->get_context_handle(context->getObjRef());
+    const int before = deletions;
+    quillon::releaseContext(context, poa);
+    EXPECT_EQ(deletions, before + 1);
+    if (!answers) {
+      // It could not be taken out: it forgets the context and is exited in
+      // place, as the manager's shutdown would.
+      component->detach_context(handle);
+      EXPECT_EQ(component->exit(), RTC::RTC_OK);
+      continue;
+    }
+    // Told as its own exit would tell it, and left with no reference to it.
+    EXPECT_EQ(probe::logOf(instance), (std::vector<std::string>{"onInitialize", "onShutdown"}));
+    RTC::ExecutionContextList_var participating = ref->get_participating_contexts();
+    EXPECT_EQ(participating->length(), 0u);
+    EXPECT_EQ(ref->exit(), RTC::RTC_OK);
+  }
 }
 
 }  // namespace

@@ -41,11 +41,36 @@ Probe makeProbe(const std::string& extra = "") {
   return Probe{impl, impl->getInstanceName()};
 }
 
-// A tick-driven context that answers no object reference of its own.
-class NilReferenceContext : public RTC::OpenHRPExecutionContext {
+int deletedContexts = 0;
+
+// A tick-driven context that counts its deletions; told so, it answers no
+// object reference of its own.
+class CountedContext : public RTC::OpenHRPExecutionContext {
  public:
-  RTC::ExecutionContextService_ptr getObjRef() override { return RTC::ExecutionContextService::_nil(); }
+  explicit CountedContext(bool nilReference = false) : nilReference_(nilReference) {}
+  // Its thread ends at once; joined before the base classes go, which the
+  // thread's start still reads.
+  ~CountedContext() override {
+    wait();
+    ++deletedContexts;
+  }
+  RTC::ExecutionContextService_ptr getObjRef() override {
+    return nilReference_ ? RTC::ExecutionContextService::_nil() : RTC::OpenHRPExecutionContext::getObjRef();
+  }
+
+ private:
+  bool nilReference_;
 };
+
+// A context made for a component as its synchronisation makes one: at the
+// component's rate, with the component added, started.
+CountedContext* contextFor(RTC::RTObject_ptr component, double rate) {
+  CountedContext* context = new CountedContext;
+  EXPECT_EQ(context->set_rate(rate), RTC::RTC_OK);
+  EXPECT_EQ(context->add_component(component), RTC::RTC_OK);
+  EXPECT_EQ(context->start(), RTC::RTC_OK);
+  return context;
+}
 
 class HolderTest : public ::testing::Test {
  protected:
@@ -102,15 +127,39 @@ TEST_F(HolderTest, RefusesAComponentWhoseContextZeroIsNotTickDriven) {
 
 TEST_F(HolderTest, RefusesAGivenContextThatIsNotTickDriven) {
   Probe p = makeProbe();
-  // A servant: it must leave the POA before it goes.
-  NilReferenceContext* context = new NilReferenceContext;
+  CountedContext* context = new CountedContext(true);
+  const int before = deletedContexts;
   bool added = true;
-  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "n", context); }),
+  EXPECT_EQ(capture([&] { added = holder.add(p.ref(), "n", quillon::OwnedContext(context)); }),
             " - Registering RTC(n) in RTCHolder\n"
             " -- Given Extra Execution Context is not ExtTrigExecutionContext. Failed.\n");
   EXPECT_FALSE(added);
   EXPECT_TRUE(holder.entries().empty());
-  quillon::releaseContext(context, testmanager::manager().getPOA());
+  // Given to the holder, the context goes with the refusal.
+  EXPECT_EQ(deletedContexts, before + 1);
+}
+
+TEST_F(HolderTest, ARefusedSynchronisationReleasesItsContextAndLeavesTheComponentOutOfIt) {
+  Probe held = makeProbe("exec_cxt.periodic.rate=10");
+  Probe second = makeProbe("exec_cxt.periodic.rate=20");
+  capture([&] { ASSERT_TRUE(holder.add(held.ref(), "x", quillon::OwnedContext(contextFor(held.ref(), 10.0)))); });
+  CountedContext* refused = contextFor(second.ref(), 20.0);
+  OpenRTM::ExtTrigExecutionContextService_var ref =
+      OpenRTM::ExtTrigExecutionContextService::_narrow(refused->getObjRef());
+  const int before = deletedContexts;
+  EXPECT_FALSE(holder.add(second.ref(), "x", quillon::OwnedContext(refused)));
+  EXPECT_EQ(deletedContexts, before + 1);
+  EXPECT_THROW(ref->get_rate(), CORBA::OBJECT_NOT_EXIST);
+  // Stopped and taken out: the component was told, holds no reference to
+  // the context, and exits without calling it.
+  EXPECT_EQ(probe::logOf(second.instance), (std::vector<std::string>{"onInitialize", "onShutdown"}));
+  RTC::ExecutionContextList_var participating = second.ref()->get_participating_contexts();
+  EXPECT_EQ(participating->length(), 0u);
+  EXPECT_EQ(second.ref()->exit(), RTC::RTC_OK);
+  // The first entry is as it was.
+  ASSERT_EQ(holder.entries().size(), 1u);
+  EXPECT_TRUE(holder.entries()[0].rtc->_is_equivalent(held.ref()));
+  EXPECT_EQ(holder.entries()[0].ecService->get_rate(), 10.0);
 }
 
 struct TimingCase {
@@ -342,40 +391,76 @@ TEST_F(HolderTest, AComponentHeldUnderTwoNamesGetsItsRateBack) {
 
 TEST_F(HolderTest, SynchronisedEntryIsDrivenThroughItsGivenContext) {
   Probe p = makeProbe();
-  RTC::ExecutionContextBase* context = testmanager::manager().createContext("SynchExtTriggerEC");
-  ASSERT_NE(context, nullptr);
+  CountedContext* context = contextFor(p.ref(), 10.0);
   OpenRTM::ExtTrigExecutionContextService_var service =
       OpenRTM::ExtTrigExecutionContextService::_narrow(context->getObjRef());
-  ASSERT_EQ(service->set_rate(10.0), RTC::RTC_OK);
-  ASSERT_EQ(service->add_component(p.ref()), RTC::RTC_OK);
-  service->start();
 
   Probe spawned = makeProbe();
   EXPECT_EQ(capture([&] {
               EXPECT_TRUE(holder.add(spawned.ref(), "spawned", nullptr));
-              EXPECT_TRUE(holder.add(p.ref(), "127.0.0.1:2809/x.rtc", context));
+              EXPECT_TRUE(holder.add(p.ref(), "127.0.0.1:2809/x.rtc", quillon::OwnedContext(context)));
             }),
             " - Registering RTC(spawned) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n"
             " - Registering RTC(127.0.0.1:2809/x.rtc) in RTCHolder\n");
   const HolderEntry& e = holder.entries()[1];
   EXPECT_FALSE(e.ownContext);
-  EXPECT_EQ(e.extraContext, context);
+  EXPECT_EQ(e.extraContext.get(), context);
   EXPECT_EQ(e.period, quillon::periodOfRate(10.0));
   EXPECT_EQ(holder.synchronizingNames(), std::vector<std::string>{"127.0.0.1:2809/x.rtc"});
+  EXPECT_EQ(holder.find("127.0.0.1:2809/x.rtc"), &e);
+  EXPECT_EQ(holder.find(p.ref()), &e);
+  EXPECT_EQ(holder.find(spawned.ref()), &holder.entries()[0]);
+  EXPECT_EQ(holder.find("x.rtc"), nullptr);
 
   capture([&] { holder.startAll(); });
   holder.stepAll(0.1f);
   EXPECT_EQ(service->get_component_state(p.ref()), RTC::ACTIVE_STATE);
   probe::clearLog();
+  const int before = deletedContexts;
   EXPECT_EQ(holder.kill("127.0.0.1:2809/x.rtc"), 0);
   // Deactivated through the given context by a tick from this thread, then
   // exited: both its contexts are stopped.
   EXPECT_EQ(probe::logOf(p.instance),
             (std::vector<std::string>{"onDeactivated", "onShutdown", "onShutdown", "onFinalize"}));
   EXPECT_EQ(probe::callbackThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
-  // The context made for it outlives the component, at its own rate.
-  EXPECT_EQ(service->get_rate(), 10.0);
+  // The context made for it goes with the entry.
+  EXPECT_EQ(deletedContexts, before + 1);
+  EXPECT_THROW(service->get_rate(), CORBA::OBJECT_NOT_EXIST);
   EXPECT_TRUE(holder.synchronizingNames().empty());
+}
+
+TEST_F(HolderTest, EveryWayOutOfTheHolderReleasesTheContextOfASynchronisedEntry) {
+  const struct {
+    const char* way;
+    std::function<void(RTCHolder&)> run;
+  } ways[] = {
+      {"kill", [](RTCHolder& h) { EXPECT_EQ(h.kill("s"), 0); }},
+      {"killall", [](RTCHolder& h) { EXPECT_EQ(h.killall(), 0); }},
+      {"clear", [](RTCHolder& h) { h.clear(); }},
+      {"a failed exit", [](RTCHolder& h) { EXPECT_EQ(h.kill("s"), -1); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    RTCHolder local;
+    Probe p = makeProbe(std::string(way.way) == "a failed exit" ? "test.failFinalize=1" : "");
+    CountedContext* context = contextFor(p.ref(), 100.0);
+    capture([&] {
+      ASSERT_TRUE(local.add(p.ref(), "s", quillon::OwnedContext(context)));
+      local.startAll();
+    });
+    local.stepAll(0.01f);
+    ASSERT_EQ(local.entries()[0].ecService->get_component_state(p.ref()), RTC::ACTIVE_STATE);
+    const int before = deletedContexts;
+    capture([&] { way.run(local); });
+    EXPECT_TRUE(local.entries().empty());
+    EXPECT_EQ(deletedContexts, before + 1);
+    if (std::string(way.way) != "clear") continue;
+    // Left alive, the component is no longer in the context, and exits
+    // without calling it.
+    RTC::ExecutionContextList_var participating = p.ref()->get_participating_contexts();
+    EXPECT_EQ(participating->length(), 0u);
+    EXPECT_EQ(p.ref()->exit(), RTC::RTC_OK);
+  }
 }
 
 TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
@@ -386,8 +471,6 @@ TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
   } cases[] = {
       {"tick", "", [](RTCHolder& h) { h.stepAll(1.0f); }},
       {"stop", " - Stopping RobotRTC(gone)\n", [](RTCHolder& h) { h.stopAll(); }},
-      // The first entry's failed exit ends the killall.
-      {"exit", "container::killall\n", [](RTCHolder& h) { EXPECT_EQ(h.killall(), -1); }},
       {"exit", "", [](RTCHolder& h) { EXPECT_EQ(h.kill("gone"), -1); }},
   };
   for (const auto& c : cases) {
@@ -418,6 +501,107 @@ TEST_F(HolderTest, AComponentThatNoLongerAnswersIsDropped) {
     local.stepAll(1.0f);
     EXPECT_EQ(probe::logOf(healthy.instance).back(), "onExecute");
     capture([&] { local.killall(); });
+  }
+}
+
+TEST_F(HolderTest, KillallGoesOnPastAnEntryThatDoesNotAnswer) {
+  const struct {
+    const char* after;      // the finalize rule of the entry after the one that does not answer
+    int result;
+    const char* lastLine;   // after the report
+    size_t left;            // entries left
+  } cases[] = {
+      {"", 0, "cleared.\n", 0},
+      // An exit that answers with a failure still ends the call there.
+      {"test.failFinalize=1", -1, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    RTCHolder local;
+    Probe first = makeProbe();
+    Probe gone = makeProbe();
+    Probe after = makeProbe(c.after);
+    Probe last = makeProbe();
+    capture([&] {
+      local.add(first.ref(), "first", nullptr);
+      local.add(gone.ref(), "gone", nullptr);
+      local.add(after.ref(), "after", nullptr);
+      local.add(last.ref(), "last", nullptr);
+    });
+    ASSERT_EQ(gone.ref()->exit(), RTC::RTC_OK);
+    int result = 1;
+    EXPECT_EQ(capture([&] { result = local.killall(); }),
+              "container::killall\n -- RTC(gone) does not answer (exit: OBJECT_NOT_EXIST). Removed from RTCHolder.\n" +
+                  std::string(c.lastLine));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(probe::countOf(first.instance, "onFinalize"), 1);
+    EXPECT_EQ(probe::countOf(after.instance, "onFinalize"), 1);
+    EXPECT_EQ(probe::countOf(last.instance, "onFinalize"), c.left == 0 ? 1 : 0);
+    ASSERT_EQ(local.entries().size(), c.left);
+    if (c.left == 1) {
+      EXPECT_EQ(local.entries()[0].name, "last");
+      capture([&] { EXPECT_EQ(local.killall(), 0); });
+    }
+  }
+}
+
+TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt) {
+  PortableServer::POA_ptr poa = testmanager::manager().getPOA();
+  const struct {
+    const char* how;
+    std::function<void(Probe&)> end;
+  } endings[] = {
+      // Its exit takes it out of the context (a program that ends cleanly).
+      {"exited", [](Probe& p) { EXPECT_EQ(p.ref()->exit(), RTC::RTC_OK); }},
+      // It no longer answers at all (a process that is gone): the context's
+      // calls fail and put it in the error state.
+      {"vanished",
+       [poa](Probe& p) {
+         PortableServer::ObjectId_var id = poa->reference_to_id(p.ref());
+         poa->deactivate_object(id.in());
+       }},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.how);
+    RTCHolder local;
+    Probe healthy = makeProbe("exec_cxt.periodic.rate=20");
+    Probe synced = makeProbe();
+    // At a rate so high that its exit's deactivation poll, which nobody
+    // completes here, is short.
+    CountedContext* context = contextFor(synced.ref(), 1.0e9);
+    capture([&] {
+      local.add(healthy.ref(), "healthy", nullptr);
+      local.add(synced.ref(), "s", quillon::OwnedContext(context));
+      local.startAll();
+    });
+    local.stepAll(0.05f);
+    ASSERT_EQ(local.entries()[1].ecService->get_component_state(synced.ref()), RTC::ACTIVE_STATE);
+    const RTC::UniqueId handle = synced.impl->get_context_handle(context->getObjRef());
+    const int before = deletedContexts;
+    ending.end(synced);
+    std::string out;
+    int steps = 0;
+    while (local.entries().size() == 2 && steps < 5) {
+      out += capture([&] { local.stepAll(0.05f); });
+      ++steps;
+    }
+    // Found at the first tick where its context tells, at most one tick after
+    // the first call that failed.
+    EXPECT_LE(steps, 2);
+    EXPECT_EQ(out, " -- RTC(s) does not answer (tick: OBJECT_NOT_EXIST). Removed from RTCHolder.\n");
+    ASSERT_EQ(local.entries().size(), 1u);
+    EXPECT_TRUE(local.synchronizingNames().empty());
+    EXPECT_EQ(deletedContexts, before + 1);
+    // The other entry goes on as before.
+    probe::clearLog();
+    local.stepAll(0.05f);
+    EXPECT_EQ(probe::logOf(healthy.instance), std::vector<std::string>{"onExecute"});
+    capture([&] { local.killall(); });
+    // The vanished one could not be taken out of the context that went: it
+    // forgets it and is exited in place, as the manager's shutdown would.
+    if (std::string(ending.how) != "vanished") continue;
+    synced.impl->detach_context(handle);
+    EXPECT_EQ(synced.impl->exit(), RTC::RTC_OK);
   }
 }
 

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
+#include "tests/runtime/ProbeRTC.h"
 #include "tests/support/FakeHost.h"
 #include "tests/runtime/TestManager.h"
 
@@ -54,7 +57,8 @@ class SpawnTest : public ::testing::Test {
     host.tubeHandles["Hokuyo2_HOKUYO"] = -1;
     host.tubeHandles["accelerometerData5"] = -3;
     host.tubeHandles["gyroData-1"] = -1;
-    componentsBefore = testmanager::manager().getComponents().size();
+    for (RTC::RTObject_impl* component : testmanager::manager().getComponents())
+      componentsBefore.push_back(RTC::RTObject::_duplicate(component->getObjRef()));
   }
   void TearDown() override {
     rtcHolder().clear();
@@ -81,10 +85,30 @@ class SpawnTest : public ::testing::Test {
     RTC::RTObject_impl* component = held(name);
     return component == nullptr ? "<none>" : component->getProperties().getProperty(key);
   }
-  size_t componentsCreated() { return testmanager::manager().getComponents().size() - componentsBefore; }
+  // The components of the manager made since the test began. Told apart by
+  // their references: earlier tests' exited ones may be deleted meanwhile,
+  // and a new one may take the place of one in memory.
+  std::vector<RTC::RTObject_impl*> createdHere() {
+    std::vector<RTC::RTObject_impl*> created;
+    for (RTC::RTObject_impl* component : testmanager::manager().getComponents()) {
+      bool before = false;
+      for (const RTC::RTObject_var& ref : componentsBefore) before = before || ref->_is_equivalent(component->getObjRef());
+      if (!before) created.push_back(component);
+    }
+    return created;
+  }
+  size_t componentsCreated() { return createdHere().size(); }
+  // Whether the manager has deleted every component created here (an exited
+  // one goes at its next clean-up) within the time.
+  bool deletedWithin(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (componentsCreated() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return componentsCreated() == 0;
+  }
 
   fakehost::Scope fakeHost;
-  size_t componentsBefore = 0;
+  std::vector<RTC::RTObject_var> componentsBefore;
 };
 
 struct FailureCase {
@@ -231,14 +255,51 @@ TEST_F(SpawnTest, DepthAndObjectSpawns) {
   EXPECT_EQ(property("box", "conf.__innerparam.objectHandle"), "11");
 }
 
-TEST_F(SpawnTest, SecondSpawnForAHeldNameCreatesAComponentTheHolderRefuses) {
-  int result = -1;
-  spawn(spawnObject, "box", "", result);
-  std::string out = spawn(spawnObject, "box", "", result);
-  EXPECT_EQ(out, " -- Spawning Object RTC (objectName = box)\n");
+TEST_F(SpawnTest, ASecondSpawnForAHeldObjectIsRefusedBeforeCreation) {
+  // Of the same kind, or of another kind for the same object.
+  const struct {
+    Spawn first;
+    Spawn second;
+    const char* name;
+    const char* lines;
+  } cases[] = {
+      {spawnObject, spawnObject, "box", " -- Spawning Object RTC (objectName = box)\n"},
+      {spawnCamera, spawnDepth, "cam1", " -- Spawning Depth RTC (objectName = cam1)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = -1;
+    spawn(c.first, c.name, "", result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(spawn(c.second, c.name, "", result),
+              c.lines + std::string(" --- RTCHolder already holds an RTC for ") + c.name + ". RTC not created.\n");
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(rtcHolder().entries().size(), 1u);
+    EXPECT_EQ(componentsCreated(), 1u);
+    EXPECT_EQ(rtcHolder().kill(c.name), 0);
+    // Exited: deleted by the manager shortly after.
+    EXPECT_TRUE(deletedWithin(10.0));
+  }
+}
+
+TEST_F(SpawnTest, AComponentTheHolderRefusesIsExitedAgain) {
+  probe::clearLog();
+  int result = 0;
+  // A probe told to answer no context of its own.
+  const std::string out = spawn(spawnCamera, "cam1", "test.noContext=1", result);
+  EXPECT_EQ(result, -1);
+  ASSERT_EQ(componentsCreated(), 1u);
+  const std::string instance = createdHere().front()->getInstanceName();
+  EXPECT_EQ(out, " -- Spawning Camera RTC (objectName = cam1)\n - Registering RTC(cam1) in RTCHolder\n"
+                 " -- ExtraEC is nil. Default EC[0] is used.\n"
+                 " -- Execution Context [0] is not ExtTrigExecutionContext. Failed.\n"
+                 " --- RTCHolder refused " + instance + ". Exiting it.\n");
+  EXPECT_TRUE(rtcHolder().entries().empty());
+  EXPECT_EQ(probe::countOf(instance, "onFinalize"), 1);
+  EXPECT_TRUE(deletedWithin(10.0));
+  // Nothing is left to stand in the way of the next spawn for the object.
+  spawn(spawnCamera, "cam1", "", result);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(rtcHolder().entries().size(), 1u);
-  EXPECT_EQ(componentsCreated(), 2u);
 }
 
 TEST_F(SpawnTest, FindChildrenOfTypeIsDepthFirstPreOrderWithoutTheParent) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/RTCHolder.h"
+#include "runtime/ServiceComponent.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/runtime/TestManager.h"
 #include "tests/support/TestSupport.h"
@@ -89,11 +90,68 @@ TEST_F(SyncTest, A10HzComponentIsTickedAtEverySecondStepOf50ms) {
   EXPECT_EQ(callbacks, (std::vector<size_t>{1, 2, 2, 3}));
   EXPECT_EQ(probe::logOf(instance), (std::vector<std::string>{"onInitialize", "onActivated", "onExecute"}));
 
-  // A second sync of the same text makes a context the holder refuses.
-  EXPECT_EQ(sync(text, result).find(" - Registering RTC("), std::string::npos);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(rtcHolder().entries().size(), 1u);
   EXPECT_EQ(rtcHolder().kill(text), 0);
+}
+
+TEST_F(SyncTest, AComponentThePlugInAlreadyDrivesIsRefusedBeforeAnyContextIsMade) {
+  RTC::RTObject_impl* synced = nullptr;
+  const std::string text = bindProbe("ten", "exec_cxt.periodic.rate=10", synced);
+  int result = -1;
+  sync(text, result);
+  ASSERT_EQ(result, 0);
+  // The same component under a second name, and reached through another
+  // address of the same naming service.
+  RTC::CorbaNaming naming(testmanager::manager().getORB(), nameServer->address().c_str());
+  naming.rebindByString("alias.rtc", synced->getObjRef());
+  const std::string otherAddress = "localhost:" + std::to_string(nameServer->port());
+  // As a spawn holds its component.
+  RTC::RTObject_impl* spawned = nullptr;
+  bindProbe("spawned", "", spawned);
+  ::testing::internal::CaptureStdout();
+  rtcHolder().add(spawned->getObjRef(), "cam1", nullptr);
+  ::testing::internal::GetCapturedStdout();
+  // Standing in for the service component.
+  RTC::RTObject_impl* service = nullptr;
+  bindProbe("service", "", service);
+  quillon::setServiceComponent(service->getObjRef());
+
+  const struct {
+    std::string text;
+    std::string server;
+    std::string path;
+    std::string line;
+    RTC::RTObject_impl* component;
+  } cases[] = {
+      {text, nameServer->address(), "ten.rtc", " --- RTCHolder already holds " + text + ". Not synchronised again.\n",
+       synced},
+      {nameServer->address() + "/alias.rtc", nameServer->address(), "alias.rtc",
+       " --- RTC is already synchronised as " + text + ". Not synchronised again.\n", synced},
+      {otherAddress + "/ten.rtc", otherAddress, "ten.rtc",
+       " --- RTC is already synchronised as " + text + ". Not synchronised again.\n", synced},
+      {nameServer->address() + "/spawned.rtc", nameServer->address(), "spawned.rtc",
+       " --- RTC is the one spawned for cam1. Not synchronised.\n", spawned},
+      {nameServer->address() + "/service.rtc", nameServer->address(), "service.rtc",
+       " --- RTC is this simulator's own service component. Not synchronised.\n", service},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RTC::ExecutionContextList_var before = c.component->getObjRef()->get_participating_contexts();
+    result = 0;
+    EXPECT_EQ(sync(c.text, result), header(c.text, c.server, c.path) + c.line);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(rtcHolder().entries().size(), 2u);
+    RTC::ExecutionContextList_var after = c.component->getObjRef()->get_participating_contexts();
+    EXPECT_EQ(after->length(), before->length());
+  }
+  quillon::setServiceComponent(RTC::RTObject::_nil());
+  EXPECT_EQ(rtcHolder().synchronizingNames(), std::vector<std::string>{text});
+  // Once it is no longer held, it can be synchronised again.
+  EXPECT_EQ(rtcHolder().kill(text), 0);
+  RTC::RTObject_impl* again = nullptr;
+  const std::string againText = bindProbe("again", "", again);
+  sync(againText, result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(service->getObjRef()->exit(), RTC::RTC_OK);
 }
 
 struct FailureCase {

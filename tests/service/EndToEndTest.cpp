@@ -105,6 +105,61 @@ class ServiceClient {
   qlv::Simulator_var simulator_;
 };
 
+// examples/arm_controller in a process of its own, bound on the simulator's
+// naming service: a component outside the simulator, at 20 Hz.
+class OutsideComponent {
+ public:
+  explicit OutsideComponent(const SimulatorHost& sim)
+      : conf_(qtest::writeRtcConf(dir_, sim.nameServer())),
+        process_({qtest::binDir() + "/arm_controller", "-o", "exec_cxt.periodic.rate:20"},
+                 {"RTC_MANAGER_CONFIG=" + conf_}) {}
+  // Whether it is bound, waiting for it a while.
+  bool ready() { return process_.waitForOutput("registered as " + path(), 30); }
+  std::string path() const { return localHostname() + ".host_cxt/ArmController0.rtc"; }
+  qtest::BackgroundProcess& process() { return process_; }
+
+ private:
+  qtest::TempDir dir_;
+  std::string conf_;
+  qtest::BackgroundProcess process_;
+};
+
+// Passes the command to the host and waits until the host has done it: it
+// lists the scene (on standard error) after it. Needs a scene with PoseMarker.
+bool hostDoes(SimulatorHost& sim, const std::string& command) {
+  const int before = qtest::countOf(sim.host().err(), "PoseMarker");
+  sim.host().writeLine(command);
+  sim.host().writeLine("objects");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (qtest::countOf(sim.host().err(), "PoseMarker") <= before) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(20000);
+  }
+  return true;
+}
+
+// Whether path is bound on the naming service.
+bool bound(ServiceClient& client, const std::string& nameServer, const std::string& path) {
+  RTC::CorbaNaming naming(client.orb(), nameServer.c_str());
+  try {
+    CORBA::Object_var object = naming.resolve(path.c_str());
+    return !CORBA::is_nil(object.in());
+  } catch (const CosNaming::NamingContext::NotFound&) {
+    return false;
+  }
+}
+
+// Whether path is unbound within the time (an exited component's name goes
+// when its manager deletes it).
+bool unboundWithin(ServiceClient& client, const std::string& nameServer, const std::string& path, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (bound(client, nameServer, path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(50000);
+  }
+  return true;
+}
+
 // Waits until the client reaches DEDIRED (the plug-in starts its manager
 // asynchronously), with the client's own patience.
 void waitForService(SimulatorHost& host) {
@@ -307,25 +362,58 @@ TEST(ServiceEndToEnd, PosesSetAreThePosesRead) {
   servicetest::expectZeroPose(untouched);
 }
 
-TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
+TEST(ServiceEndToEnd, SynchronisesAnOutsideComponentOnceAndNoneThePlugInRuns) {
   SimulatorHost sim;
   ASSERT_NO_FATAL_FAILURE(waitForService(sim));
-  // DEDIRED itself is an outside component as far as the naming service goes.
-  const std::string target = sim.nameServer() + "/" + sim.dediredPath();
+  OutsideComponent outside(sim);
+  ASSERT_TRUE(outside.ready()) << outside.process().out() << outside.process().err();
+  const std::string target = sim.nameServer() + "/" + outside.path();
   qtest::ProcessResult r = sim.quillon({"sync", target});
   EXPECT_EQ(r.exitCode, 0) << r.err << sim.host().out();
   EXPECT_EQ(r.out, "Synchronised: " + target + "\n");
   EXPECT_TRUE(sim.host().waitForOutput(
       " - Task::SYNCRTC\n -- syncRTC to " + target + "\n --- NameServer : " + sim.nameServer() +
-          "\n --- RTC        : " + sim.dediredPath() +
-          "\n --- EC[0]'s rate = 1000\n --- Creating SynchExtTriggerEC\n"
-          " --- Add Component to ExecutionContext.\n --- Starting ExecutionContext.\n",
-      5)) << sim.host().out();
+          "\n --- RTC        : " + outside.path() +
+          "\n --- EC[0]'s rate = 20\n --- Creating SynchExtTriggerEC\n"
+          " --- Add Component to ExecutionContext.\n --- Starting ExecutionContext.\n"
+          " - Registering RTC(" + target + ") in RTCHolder\n",
+      20)) << sim.host().out();
 
   r = sim.quillon({"synced"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, target + "\n");
   EXPECT_TRUE(sim.host().waitForOutput(" - Task::GETSYNCRTC\n - Task: " + target + "\n", 20));
+
+  // The same component under a second name; a component spawned here; the
+  // service's own component.
+  ServiceClient client(sim);
+  RTC::CorbaNaming naming(client.orb(), sim.nameServer().c_str());
+  CORBA::Object_var controller = naming.resolve(outside.path().c_str());
+  naming.rebindByString("alias.rtc", controller.in());
+  r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"spawn", "camera", "ArmCamera"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    std::string text;
+    std::string line;
+  } refused[] = {
+      {target, " --- RTCHolder already holds " + target + ". Not synchronised again.\n"},
+      {sim.nameServer() + "/alias.rtc", " --- RTC is already synchronised as " + target + ". Not synchronised again.\n"},
+      {sim.nameServer() + "/" + localHostname() + ".host_cxt/CameraRTC0.rtc",
+       " --- RTC is the one spawned for ArmCamera. Not synchronised.\n"},
+      {sim.nameServer() + "/" + sim.dediredPath(),
+       " --- RTC is this simulator's own service component. Not synchronised.\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    r = sim.quillon({"sync", c.text});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
+    EXPECT_TRUE(sim.host().waitForOutput(" -- syncRTC to " + c.text + "\n", 20)) << sim.host().out();
+    EXPECT_TRUE(sim.host().waitForOutput(c.line + " -- SimulatorSVC_impl::returnCheck: ... FAILED\n", 20))
+        << sim.host().out();
+  }
 
   const std::string missing = sim.nameServer() + "/nowhere.host_cxt/Nobody0.rtc";
   r = sim.quillon({"sync", missing});
@@ -351,8 +439,113 @@ TEST(ServiceEndToEnd, SynchronisesAComponentFoundByName) {
     EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
     EXPECT_TRUE(sim.host().waitForOutput(u.line, 20)) << sim.host().out();
   }
+
+  // A run starts and stops every entry: the service stays, and so does the
+  // one synchronisation.
+  ASSERT_TRUE(hostDoes(sim, "step 10")) << sim.host().err();
+  r = sim.quillon({"stop"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"time"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   r = sim.quillon({"synced"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, target + "\n");
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " - Registering RTC("), 2) << sim.host().out();
+}
+
+// A spawn for an object that has its component already creates nothing:
+// no second component is bound, and none is left once the first one goes.
+TEST(ServiceEndToEnd, ASecondSpawnForAnObjectLeavesNothingBehind) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"spawn", "camera", "ArmCamera"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    const char* kind;
+    const char* line;
+  } again[] = {
+      {"depth", " -- Spawning Depth RTC (objectName = ArmCamera)\n"},
+      {"camera", " -- Spawning Camera RTC (objectName = ArmCamera)\n"},
+      {"camera", " -- Spawning Camera RTC (objectName = ArmCamera)\n"},
+  };
+  for (const auto& c : again) {
+    r = sim.quillon({"spawn", c.kind, "ArmCamera"});
+    EXPECT_EQ(r.exitCode, 1) << c.kind << ": " << r.err;
+    EXPECT_NE(r.err.find("RETVAL_UNKNOWN_ERROR"), std::string::npos) << r.err;
+  }
+  ASSERT_TRUE(sim.host().waitForOutput(
+      std::string(again[2].line) + " --- RTCHolder already holds an RTC for ArmCamera. RTC not created.\n"
+                                   " -- SimulatorSVC_impl::returnCheck: ... FAILED\n",
+      20)) << sim.host().out();
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " --- RTCHolder already holds an RTC for ArmCamera."), 3);
+  ServiceClient client(sim);
+  EXPECT_TRUE(bound(client, sim.nameServer(), localHostname() + ".host_cxt/CameraRTC0.rtc"));
+  for (const char* other : {"DepthRTC0", "CameraRTC1"})
+    EXPECT_FALSE(bound(client, sim.nameServer(), localHostname() + ".host_cxt/" + other + ".rtc")) << other;
+
+  r = sim.quillon({"killall"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(unboundWithin(client, sim.nameServer(), localHostname() + ".host_cxt/CameraRTC0.rtc", 20));
+  r = sim.quillon({"spawn", "depth", "ArmCamera"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A synchronised component whose process is killed: dropped at the tick that
+// finds it gone, and passed over by killall, which ends every other one.
+TEST(ServiceEndToEnd, ASynchronisedComponentWhoseProcessIsGoneIsDropped) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  std::string target;
+  {
+    OutsideComponent outside(sim);
+    ASSERT_TRUE(outside.ready()) << outside.process().out() << outside.process().err();
+    target = sim.nameServer() + "/" + outside.path();
+    r = sim.quillon({"sync", target});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(hostDoes(sim, "step 10")) << sim.host().err();
+    outside.process().kill();
+  }
+  const std::string dropped = " -- RTC(" + target + ") does not answer (tick: ";
+  ASSERT_TRUE(hostDoes(sim, "step 10")) << sim.host().err();
+  EXPECT_TRUE(sim.host().waitForOutput(dropped, 20)) << sim.host().out();
+  ASSERT_TRUE(hostDoes(sim, "step 10")) << sim.host().err();
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " -- RTC(" + target + ") does not answer"), 1) << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
+  r = sim.quillon({"stop"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  // Gone while the simulation is stopped: nothing ticks it, the killall finds it.
+  {
+    OutsideComponent outside(sim);
+    ASSERT_TRUE(outside.ready()) << outside.process().out() << outside.process().err();
+    r = sim.quillon({"sync", target});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    outside.process().kill();
+  }
+  for (const char* spawned : {"camera ArmCamera", "gyro Gyro"}) {
+    const std::string text = spawned;
+    r = sim.quillon({"spawn", text.substr(0, text.find(' ')), text.substr(text.find(' ') + 1)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  r = sim.quillon({"killall"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "All components killed.\n");
+  EXPECT_TRUE(sim.host().waitForOutput("container::killall\n -- RTC(" + target + ") does not answer (exit: ", 20))
+      << sim.host().out();
+  EXPECT_TRUE(sim.host().waitForOutput("). Removed from RTCHolder.\ncleared.\n", 20)) << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
+  ServiceClient client(sim);
+  for (const char* spawned : {"CameraRTC0", "GyroRTC0"})
+    EXPECT_TRUE(unboundWithin(client, sim.nameServer(), localHostname() + ".host_cxt/" + spawned + ".rtc", 20))
+        << spawned;
 }
 
 TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {

@@ -21,6 +21,9 @@ namespace RTC
   private:
     // From start() until the thread ends.
     bool m_threadAlive;
+    // While the thread makes the pass of a tick it has taken: stopped by
+    // then, it ends after the pass without waiting for another tick.
+    bool m_passing;
   };
 }
 

@@ -80,7 +80,12 @@ namespace RTC
 
     coil::Properties m_config;
     CORBA::ORB_var m_pORB;
+    // getPOA() may be called on any thread while shutdown() drops the POA;
+    // the dropped reference is kept, so that a pointer handed out before
+    // stays valid (its POA then refuses calls).
+    std::mutex m_poaMutex;
     PortableServer::POA_var m_pPOA;
+    PortableServer::POA_var m_retiredPOA;
     PortableServer::POAManager_var m_pPOAManager;
     ModuleInitProc m_initProc;
     NamingManager* m_namingManager;

@@ -11,6 +11,7 @@
 #include <coil/Properties.h>
 #include <coil/stringutil.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -185,7 +186,9 @@ namespace RTC
     ExecutionContextServiceList m_ecOther;
     std::vector<ExecutionContextBase*> m_eclist;
     bool m_created;
-    bool m_exiting;
+    // Read and set by exit() calls that may run at once on several threads;
+    // set only after the deactivations, so both go through them, as in 1.1.2.
+    std::atomic<bool> m_exiting;
     bool m_readAll;
     bool m_readAllCompletion;
     bool m_writeAll;

@@ -360,9 +360,10 @@ namespace RTC
         return;
       }
     connection.servant->detach();
-    quillon::deactivateServant(connection.oid);
-    // The port's own reference; the POA drops its one when the last call
-    // in progress has finished.
+    // The port's own reference first: the POA drops its one when the last
+    // call in progress has finished, and that thread may then delete the
+    // servant at once, so nothing here touches it after the deactivation.
     connection.servant->_remove_ref();
+    quillon::deactivateServant(connection.oid);
   }
 }

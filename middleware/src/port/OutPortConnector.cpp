@@ -330,8 +330,10 @@ namespace RTC
   PullProvider::~PullProvider()
   {
     m_servant->detach();
-    quillon::deactivateServant(m_oid);
+    // As the InPort's providers: the last call in progress may delete the
+    // servant once it is deactivated.
     m_servant->_remove_ref();
+    quillon::deactivateServant(m_oid);
   }
 
   DataPortStatus::Enum PullProvider::write(const CORBA::Octet* data, CORBA::ULong size)

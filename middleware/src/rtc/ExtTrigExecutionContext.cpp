@@ -9,7 +9,7 @@
 namespace RTC
 {
   ExtTrigExecutionContext::ExtTrigExecutionContext()
-    : m_threadAlive(false)
+    : m_threadAlive(false), m_passing(false)
   {
   }
 
@@ -21,7 +21,7 @@ namespace RTC
     bool hangs(false);
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      hangs = m_running || (m_threadAlive && !m_ticked);
+      hangs = m_running || (m_threadAlive && !m_ticked && !m_passing);
     }
     if (hangs)
       {
@@ -64,9 +64,11 @@ namespace RTC
         m_cond.wait(lock, [this] { return m_ticked || m_quit; });
         if (m_quit) { break; }
         m_ticked = false;
+        m_passing = true;
         lock.unlock();
         invokeWorker();
         lock.lock();
+        m_passing = false;
         if (!m_running) { break; }
       }
     m_threadAlive = false;

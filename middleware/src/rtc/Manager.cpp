@@ -109,8 +109,10 @@ namespace RTC
       {
         m_pORB = CORBA::ORB_init(argc, argv.data());
         CORBA::Object_var obj = m_pORB->resolve_initial_references("RootPOA");
-        m_pPOA = PortableServer::POA::_narrow(obj.in());
-        m_pPOAManager = m_pPOA->the_POAManager();
+        PortableServer::POA_var poa = PortableServer::POA::_narrow(obj.in());
+        m_pPOAManager = poa->the_POAManager();
+        std::lock_guard<std::mutex> guard(m_poaMutex);
+        m_pPOA = poa._retn();
       }
     catch (const CORBA::Exception& e)
       {
@@ -286,18 +288,23 @@ namespace RTC
           m_namingManager = 0;
         }
     }
+    PortableServer::POA_ptr poa(PortableServer::POA::_nil());
+    {
+      std::lock_guard<std::mutex> guard(m_poaMutex);
+      m_retiredPOA = m_pPOA._retn();
+      poa = m_retiredPOA.in();
+    }
     try
       {
-        if (!CORBA::is_nil(m_pPOA.in()))
+        if (!CORBA::is_nil(poa))
           {
-            try { m_pPOA->destroy(false, true); }
-            catch (const CORBA::BAD_INV_ORDER&) { m_pPOA->destroy(false, false); }
+            try { poa->destroy(false, true); }
+            catch (const CORBA::BAD_INV_ORDER&) { poa->destroy(false, false); }
           }
       }
     catch (...)
       {
       }
-    m_pPOA = PortableServer::POA::_nil();
     try
       {
         if (!CORBA::is_nil(m_pORB.in()))
@@ -650,6 +657,7 @@ namespace RTC
 
   PortableServer::POA_ptr Manager::getPOA()
   {
+    std::lock_guard<std::mutex> guard(m_poaMutex);
     return m_pPOA.in();
   }
 

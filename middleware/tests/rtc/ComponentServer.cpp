@@ -3,13 +3,16 @@
 // "-": no component); on stdin "exit" makes the component exit
 // ("EXITED <code>"), "status" prints "POA nil" once the manager has shut
 // down, else "POA alive", "shutdown" shuts the manager down whatever its
-// state, "serve-late" shuts it down and then calls runManager(true). End of
-// input shuts the manager down unless it is down already.
+// state, "serve-late" shuts it down and then calls runManager(true),
+// "shutdown-read" shuts it down while another thread keeps asking for its
+// POA ("READ <POA nil after> <last POA answers|refuses>"). End of input shuts
+// the manager down unless it is down already.
 #include "Recorder.h"
 
 #include <rtm/RTC.h>
 #include <rtm/Manager.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -23,6 +26,33 @@ std::mutex outMutex;
 void printLine(const std::string& line) {
   std::lock_guard<std::mutex> guard(outMutex);
   std::cout << line << std::endl;
+}
+
+// Shuts the manager down while a thread that nothing else orders with this
+// one reads getPOA() until it is nil; then calls the last POA it got.
+std::string shutDownWhileReading(RTC::Manager& manager) {
+  // Relaxed: the reads must not be ordered with the shutdown by anything but
+  // the manager itself.
+  std::atomic<long> reads(0);
+  PortableServer::POA_ptr last = PortableServer::POA::_nil();
+  std::thread reader([&manager, &reads, &last] {
+    for (;;) {
+      PortableServer::POA_ptr poa = manager.getPOA();
+      if (CORBA::is_nil(poa)) return;
+      last = poa;
+      reads.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  while (reads.load(std::memory_order_relaxed) < 1000) std::this_thread::yield();
+  manager.shutdown();
+  reader.join();
+  std::string answer = "answers";
+  try {
+    CORBA::String_var name = last->the_name();
+  } catch (const CORBA::Exception&) {
+    answer = "refuses";
+  }
+  return "READ POA nil after " + std::string(reads.load() > 0 ? "reads" : "none") + ", last POA " + answer;
 }
 
 // The commands on stdin; the exit status.
@@ -47,6 +77,10 @@ int serveCommands(RTC::Manager& manager, const std::string& instance) {
         manager.shutdown();
         shutDown = true;
         printLine("SHUT DOWN");
+      }
+      if (line == "shutdown-read") {
+        printLine(shutDownWhileReading(manager));
+        shutDown = true;
       }
       if (line == "serve-late") {
         manager.shutdown();

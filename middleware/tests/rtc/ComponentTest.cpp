@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -200,7 +201,8 @@ TEST(CreateComponent, FailedInitializeLeaksAndBurnsTheIndex) {
   EXPECT_FALSE(FailingInit::made[0]->finalized);
   EXPECT_EQ(nullptr, m.getComponent("FailingInit0"));
   // The servant is still active.
-  EXPECT_STREQ("FailingInit0", FailingInit::made[0]->getObjRef()->get_sdo_id());
+  CORBA::String_var id = FailingInit::made[0]->getObjRef()->get_sdo_id();
+  EXPECT_STREQ("FailingInit0", id.in());
   // A throwing onInitialize fails the same way; the active set is applied all the same.
   EXPECT_EQ(nullptr, m.createComponent("ThrowingInit"));
   ASSERT_NE(nullptr, ThrowingInit::last);
@@ -806,6 +808,31 @@ TEST(Exit, ThroughTheObjectReference) {
   EXPECT_EQ(RTC::RTC_OK, ref->exit());
   EXPECT_TRUE(mwtest::waitDeleted("ExitRemote", 10.0));
   EXPECT_THROW(ref->get_sdo_id(), CORBA::SystemException);
+}
+
+// Two exits on two threads that nothing orders but the component itself:
+// the one that comes once the other has marked it exiting returns at once.
+TEST(Exit, ALaterExitOnAnotherThreadFindsItExiting) {
+  Recorder* comp = create("ExitTwice", "exec_cxt.periodic.rate=1000");
+  ASSERT_NE(nullptr, comp);
+  // Relaxed: it tells the second thread when to go, and orders nothing.
+  std::atomic<bool> firstDone(false);
+  RTC::ReturnCode_t first = RTC::RTC_ERROR, second = RTC::RTC_ERROR;
+  std::thread one([&] {
+    first = comp->exit();
+    firstDone.store(true, std::memory_order_relaxed);
+  });
+  std::thread two([&] {
+    while (!firstDone.load(std::memory_order_relaxed)) std::this_thread::yield();
+    second = comp->exit();
+  });
+  one.join();
+  two.join();
+  EXPECT_EQ(RTC::RTC_OK, first);
+  EXPECT_EQ(RTC::RTC_OK, second);
+  const std::vector<std::string> events = comp->events();
+  EXPECT_EQ(1, std::count(events.begin(), events.end(), "onFinalize"));
+  EXPECT_TRUE(mwtest::waitDeleted("ExitTwice", 10.0));
 }
 
 TEST(Ports, AddedPortsAreNamedAfterTheInstanceAndListed) {

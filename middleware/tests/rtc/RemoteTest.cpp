@@ -179,6 +179,17 @@ TEST(ManagerShutdown, KeptAliveWhenDisabled) {
   EXPECT_EQ(0, server.process.wait(20.0));
 }
 
+// The manager drops its POA in shutdown() while other threads may still ask
+// for it: they get it or nil, and a POA they got before stays callable.
+TEST(ManagerShutdown, ThePoaIsReadSafelyWhileItIsDropped) {
+  Server server("", "Read");
+  ASSERT_TRUE(server.process.waitForOutput("READY Read", 10.0)) << server.process.err();
+  server.process.writeLine("shutdown-read");
+  EXPECT_TRUE(server.process.waitForOutput("READ POA nil after reads, last POA ", 20.0)) << server.process.err();
+  server.process.closeStdin();
+  EXPECT_EQ(0, server.process.wait(20.0)) << server.process.out() << server.process.err();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@ endif()
 if(NOT flags MATCHES "-std=gnu\\+\\+14")
   message(FATAL_ERROR "no -std=gnu++14 in: ${flags}")
 endif()
-separate_arguments(flag_list UNIX_COMMAND "${flags}")
+separate_arguments(flag_list UNIX_COMMAND "${flags} ${EXTRA_FLAGS}")
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${CXX} ${SOURCE} ${flag_list} -o ${WORK_DIR}/user_component
   RESULT_VARIABLE rc ERROR_VARIABLE err)
