@@ -21,7 +21,7 @@ set(prelude "#include <rtm/RTC.h>
 #include <rtm/PeriodicExecutionContext.h>
 #include \"runtime/ThrowSpec.h\"
 ")
-# base class | overriding declaration, with SPEC where the specification goes
+# base class | overriding declaration, with SPEC where the throw clause goes
 set(cases
   "RTC::DataFlowComponentBase|RTC::ReturnCode_t on_execute(RTC::UniqueId) SPEC override"
   "RTC::DataFlowComponentBase|RTC::ReturnCode_t exit() SPEC override"
@@ -65,8 +65,8 @@ foreach(i RANGE ${last})
   list(GET lines ${i} line)
   if(NOT err MATCHES "without\\.cpp:${line}:[0-9]+: error")
     list(GET cases ${i} case)
-    list(APPEND problems "no error for the override without the specification: ${case}")
+    list(APPEND problems "no error for the override without the throw clause: ${case}")
   endif()
 endforeach()
 
-report("${problems}" "${index} overrides need the specification and take it without a warning")
+report("${problems}" "${index} overrides need the throw clause and take it without a warning")
