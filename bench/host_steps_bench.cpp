@@ -19,27 +19,19 @@
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
+#include "bench/PortOwner.h"
 #include "bench/SimulatorSession.h"
 
 namespace {
 
 const int stepsPerIteration = 200;
 
-class Subscriber {
- public:
-  virtual ~Subscriber() {}
-  virtual RTC::PortService_ptr port() = 0;
-};
-
 template <class T>
-class TypedSubscriber : public Subscriber {
+class Subscriber : public qbench::OwnedPort {
  public:
-  explicit TypedSubscriber(const std::string& name) : name_(name), in_(name_.c_str(), value_) {
-    coil::Properties none;
-    in_.init(none);
-  }
-  ~TypedSubscriber() override { in_.deactivatePort(); }
-  RTC::PortService_ptr port() override { return in_.getPortRef(); }
+  explicit Subscriber(const std::string& name) : name_(name), in_(name_.c_str(), value_) {}
+  const std::string& name() const override { return name_; }
+  RTC::InPortBase* inPort() override { return &in_; }
 
  private:
   std::string name_;
@@ -47,28 +39,32 @@ class TypedSubscriber : public Subscriber {
   RTC::InPort<T> in_;
 };
 
-std::unique_ptr<Subscriber> subscriberFor(const std::string& dataType, const std::string& name) {
+std::unique_ptr<qbench::OwnedPort> subscriberFor(const std::string& dataType, const std::string& name) {
   if (dataType == "IDL:RTC/TimedAcceleration3D:1.0")
-    return std::unique_ptr<Subscriber>(new TypedSubscriber<RTC::TimedAcceleration3D>(name));
+    return std::unique_ptr<qbench::OwnedPort>(new Subscriber<RTC::TimedAcceleration3D>(name));
   if (dataType == "IDL:RTC/TimedAngularVelocity3D:1.0")
-    return std::unique_ptr<Subscriber>(new TypedSubscriber<RTC::TimedAngularVelocity3D>(name));
+    return std::unique_ptr<qbench::OwnedPort>(new Subscriber<RTC::TimedAngularVelocity3D>(name));
   if (dataType == "IDL:RTC/TimedDoubleSeq:1.0")
-    return std::unique_ptr<Subscriber>(new TypedSubscriber<RTC::TimedDoubleSeq>(name));
+    return std::unique_ptr<qbench::OwnedPort>(new Subscriber<RTC::TimedDoubleSeq>(name));
   if (dataType == "IDL:RTC/CameraImage:1.0")
-    return std::unique_ptr<Subscriber>(new TypedSubscriber<RTC::CameraImage>(name));
+    return std::unique_ptr<qbench::OwnedPort>(new Subscriber<RTC::CameraImage>(name));
   if (dataType == "IDL:RTC/PointCloud:1.0")
-    return std::unique_ptr<Subscriber>(new TypedSubscriber<RTC::PointCloud>(name));
+    return std::unique_ptr<qbench::OwnedPort>(new Subscriber<RTC::PointCloud>(name));
   if (dataType == "IDL:RTC/RangeData:1.0")
-    return std::unique_ptr<Subscriber>(new TypedSubscriber<RTC::RangeData>(name));
+    return std::unique_ptr<qbench::OwnedPort>(new Subscriber<RTC::RangeData>(name));
   return nullptr;
 }
 
 struct Setup {
   Setup() : process("host_steps_bench"), session(process.orb(), {}) {}
+  ~Setup() {
+    if (owner != nullptr) owner->exit();
+  }
   qbench::BenchManager process;
   qbench::SimulatorSession session;
   std::vector<RTC::PortService_var> outputs;
-  std::vector<std::unique_ptr<Subscriber>> subscribers;
+  std::vector<RTC::PortService_var> subscribers;  // one per output, owned by owner
+  RTC::RTObject_impl* owner = nullptr;
   std::string failure;
 };
 
@@ -82,26 +78,35 @@ Setup& setup() {
     s->failure = "the components could not be spawned: " + s->session.hostErrors();
     return *s;
   }
+  std::vector<std::unique_ptr<qbench::OwnedPort>> ports;
   for (const std::string& name : qbench::SimulatorSession::armComponentNames()) {
     RTC::RTObject_var rtc = s->session.component(name);
     if (CORBA::is_nil(rtc)) {
       s->failure = name + " is not bound";
       return *s;
     }
-    RTC::PortServiceList_var ports = rtc->get_ports();
-    for (CORBA::ULong i = 0; i < ports->length(); ++i) {
-      RTC::PortProfile_var profile = ports[i]->get_port_profile();
+    RTC::PortServiceList_var outPorts = rtc->get_ports();
+    for (CORBA::ULong i = 0; i < outPorts->length(); ++i) {
+      RTC::PortProfile_var profile = outPorts[i]->get_port_profile();
       if (qbench::stringProperty(profile->properties, "port.port_type") != "DataOutPort") continue;
       const std::string type = qbench::stringProperty(profile->properties, "dataport.data_type");
-      std::unique_ptr<Subscriber> subscriber = subscriberFor(type, "in" + std::to_string(s->outputs.size()));
+      std::unique_ptr<qbench::OwnedPort> subscriber = subscriberFor(type, "in" + std::to_string(s->outputs.size()));
       if (!subscriber) {
         s->failure = "no subscriber for " + type;
         return *s;
       }
-      s->outputs.push_back(RTC::PortService::_duplicate(ports[i]));
-      s->subscribers.push_back(std::move(subscriber));
+      s->outputs.push_back(RTC::PortService::_duplicate(outPorts[i]));
+      ports.push_back(std::move(subscriber));
     }
   }
+  std::vector<qbench::OwnedPort*> made;
+  for (std::unique_ptr<qbench::OwnedPort>& port : ports) made.push_back(port.get());
+  s->owner = qbench::createPortOwner(s->process.manager(), std::move(ports));
+  if (s->owner == nullptr) {
+    s->failure = "no component for the subscribers";
+    return *s;
+  }
+  for (qbench::OwnedPort* port : made) s->subscribers.push_back(RTC::PortService::_duplicate(port->reference()));
   // The first steps activate the components and size their buffers.
   if (!s->session.command("step 20")) s->failure = "the host does not step";
   return *s;
@@ -116,7 +121,7 @@ void HostSteps(benchmark::State& state) {
   const bool subscribed = state.range(0) != 0;
   if (subscribed) {
     for (size_t i = 0; i < s.outputs.size(); ++i) {
-      RTC::ConnectorProfile profile = qbench::flushConnector(s.outputs[i], s.subscribers[i]->port());
+      RTC::ConnectorProfile profile = qbench::flushConnector(s.outputs[i], s.subscribers[i]);
       if (s.outputs[i]->connect(profile) != RTC::RTC_OK) {
         state.SkipWithError("a subscription failed");
         return;
@@ -138,7 +143,7 @@ void HostSteps(benchmark::State& state) {
   state.counters["steps_per_s"] = seconds > 0.0 ? state.iterations() * stepsPerIteration / seconds : 0.0;
   state.counters["ports"] = subscribed ? static_cast<double>(s.outputs.size()) : 0.0;
   if (subscribed) {
-    for (std::unique_ptr<Subscriber>& subscriber : s.subscribers) subscriber->port()->disconnect_all();
+    for (RTC::PortService_var& subscriber : s.subscribers) subscriber->disconnect_all();
   }
 }
 

@@ -1,0 +1,53 @@
+#include "bench/PortOwner.h"
+
+#include <rtm/DataFlowComponentBase.h>
+
+namespace qbench {
+
+namespace {
+
+// Handed from createPortOwner to the constructor the factory calls.
+std::vector<std::unique_ptr<OwnedPort>> pending;
+
+class PortOwnerRTC : public RTC::DataFlowComponentBase {
+ public:
+  explicit PortOwnerRTC(RTC::Manager* manager) : RTC::DataFlowComponentBase(manager), ports_(std::move(pending)) {}
+  RTC::ReturnCode_t onInitialize() override {
+    for (std::unique_ptr<OwnedPort>& port : ports_) {
+      if (port->inPort() != nullptr) addInPort(port->name().c_str(), *port->inPort());
+      if (port->outPort() != nullptr) addOutPort(port->name().c_str(), *port->outPort());
+    }
+    return RTC::RTC_OK;
+  }
+
+ private:
+  std::vector<std::unique_ptr<OwnedPort>> ports_;
+};
+
+RTC::RtcBase* createOwner(RTC::Manager* manager) { return new PortOwnerRTC(manager); }
+void deleteOwner(RTC::RtcBase* rtc) { delete rtc; }
+
+const char* ownerSpec[] = {"implementation_id", "BenchPorts", "type_name", "BenchPorts", "description",
+                           "ports of a benchmark", "version", "1.0", "vendor", "quillon", "category", "bench",
+                           "activity_type", "PERIODIC", "kind", "DataFlowComponent", "max_instance", "0",
+                           "language", "C++", "lang_type", "compile", ""};
+
+}  // namespace
+
+RTC::PortService_ptr OwnedPort::reference() {
+  return inPort() != nullptr ? inPort()->getPortRef() : outPort()->getPortRef();
+}
+
+RTC::RTObject_impl* createPortOwner(RTC::Manager& manager, std::vector<std::unique_ptr<OwnedPort>> ports) {
+  static bool registered = false;
+  if (!registered) {
+    coil::Properties profile(ownerSpec);
+    registered = manager.registerFactory(profile, createOwner, deleteOwner);
+  }
+  pending = std::move(ports);
+  RTC::RTObject_impl* owner = manager.createComponent("BenchPorts");
+  pending.clear();
+  return owner;
+}
+
+}  // namespace qbench
