@@ -24,6 +24,13 @@ class PortOwnerRTC : public RTC::DataFlowComponentBase {
   std::vector<std::unique_ptr<OwnedPort>> ports_;
 };
 
+void addString(SDOPackage::NVList& properties, const char* name, const char* value) {
+  const CORBA::ULong at = properties.length();
+  properties.length(at + 1);
+  properties[at].name = CORBA::string_dup(name);
+  properties[at].value <<= value;
+}
+
 RTC::RtcBase* createOwner(RTC::Manager* manager) { return new PortOwnerRTC(manager); }
 void deleteOwner(RTC::RtcBase* rtc) { delete rtc; }
 
@@ -48,6 +55,27 @@ RTC::RTObject_impl* createPortOwner(RTC::Manager& manager, std::vector<std::uniq
   RTC::RTObject_impl* owner = manager.createComponent("BenchPorts");
   pending.clear();
   return owner;
+}
+
+RTC::ConnectorProfile flushConnector(RTC::PortService_ptr out, RTC::PortService_ptr in) {
+  RTC::ConnectorProfile profile;
+  profile.name = CORBA::string_dup("bench");
+  profile.connector_id = CORBA::string_dup("");
+  profile.ports.length(2);
+  profile.ports[0] = RTC::PortService::_duplicate(out);
+  profile.ports[1] = RTC::PortService::_duplicate(in);
+  addString(profile.properties, "dataport.interface_type", "corba_cdr");
+  addString(profile.properties, "dataport.dataflow_type", "push");
+  addString(profile.properties, "dataport.subscription_type", "flush");
+  return profile;
+}
+
+std::string stringProperty(const SDOPackage::NVList& properties, const char* name) {
+  for (CORBA::ULong i = 0; i < properties.length(); ++i) {
+    const char* value = nullptr;
+    if (std::string(properties[i].name) == name && (properties[i].value >>= value)) return value;
+  }
+  return std::string();
 }
 
 }  // namespace qbench

@@ -19,24 +19,7 @@ std::string localHostname() {
   return name;
 }
 
-void addString(SDOPackage::NVList& properties, const char* name, const char* value) {
-  const CORBA::ULong at = properties.length();
-  properties.length(at + 1);
-  properties[at].name = CORBA::string_dup(name);
-  properties[at].value <<= value;
-}
-
 }  // namespace
-
-BenchManager::BenchManager(const char* programName) {
-  const std::string conf = qtest::writeRtcConf(dir_, "");
-  setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  manager_ = quillon::ManagerGuard::init({programName});
-  manager_->activateManager();
-  guard_.serve(*manager_);
-}
-
-BenchManager::~BenchManager() { guard_.shutdown(); }
 
 SimulatorSession::SimulatorSession(CORBA::ORB_ptr orb, const std::vector<std::string>& hostOptions)
     : orb_(CORBA::ORB::_duplicate(orb)) {
@@ -106,26 +89,5 @@ RTC::RTObject_ptr SimulatorSession::component(const std::string& instanceName) {
 }
 
 std::string SimulatorSession::hostErrors() const { return host_->err(); }
-
-RTC::ConnectorProfile flushConnector(RTC::PortService_ptr out, RTC::PortService_ptr in) {
-  RTC::ConnectorProfile profile;
-  profile.name = CORBA::string_dup("bench");
-  profile.connector_id = CORBA::string_dup("");
-  profile.ports.length(2);
-  profile.ports[0] = RTC::PortService::_duplicate(out);
-  profile.ports[1] = RTC::PortService::_duplicate(in);
-  addString(profile.properties, "dataport.interface_type", "corba_cdr");
-  addString(profile.properties, "dataport.dataflow_type", "push");
-  addString(profile.properties, "dataport.subscription_type", "flush");
-  return profile;
-}
-
-std::string stringProperty(const SDOPackage::NVList& properties, const char* name) {
-  for (CORBA::ULong i = 0; i < properties.length(); ++i) {
-    const char* value = nullptr;
-    if (std::string(properties[i].name) == name && (properties[i].value >>= value)) return value;
-  }
-  return std::string();
-}
 
 }  // namespace qbench

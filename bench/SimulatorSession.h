@@ -14,25 +14,10 @@
 
 #include <idl/Simulator.hh>
 
-#include "runtime/ManagerGuard.h"
+#include "bench/BenchManager.h"
 #include "tests/support/TestSupport.h"
 
 namespace qbench {
-
-// The component manager of a benchmark process: ORB on 127.0.0.1, naming off,
-// kept alive without components.
-class BenchManager {
- public:
-  explicit BenchManager(const char* programName);
-  ~BenchManager();
-  RTC::Manager& manager() { return *manager_; }
-  CORBA::ORB_ptr orb() { return manager_->getORB(); }
-
- private:
-  qtest::TempDir dir_;
-  RTC::Manager* manager_ = nullptr;
-  quillon::ManagerGuard guard_;
-};
 
 class SimulatorSession {
  public:
@@ -66,11 +51,5 @@ class SimulatorSession {
   qlv::Simulator_var simulator_;
   int marks_ = 0;
 };
-
-// A push connector with the flush subscription between two data ports.
-RTC::ConnectorProfile flushConnector(RTC::PortService_ptr out, RTC::PortService_ptr in);
-
-// The value of a string property; "" when absent.
-std::string stringProperty(const SDOPackage::NVList& properties, const char* name);
 
 }  // namespace qbench
