@@ -72,7 +72,10 @@ class Process {
     simGetSimulationTimeStep = timeStep;
   }
   ~Process() {
-    quiet([] { rtcHolder().clear(); });
+    quiet([] {
+      message(286);
+      rtcHolder().clear();
+    });
     guard_.shutdown();
   }
 
@@ -89,14 +92,20 @@ class Process {
     return made;
   }
 
-  // Registers the first count components and starts them (message 285).
+  // Holds the first count components, started (message 285); the set held
+  // before, if another, is stopped (286) and dropped first. Stopping many
+  // components takes a while, so repeated runs of an entry keep its set.
   void hold(bool due, int count) {
+    if (heldDue_ == due && heldCount_ == count) return;
     std::vector<RTC::RTObject_impl*>& made = components(due);
     quiet([&] {
+      message(286);
       rtcHolder().clear();
       for (int i = 0; i < count; ++i) rtcHolder().add(made[i]->getObjRef(), made[i]->getInstanceName(), nullptr);
       message(285);
     });
+    heldDue_ = due;
+    heldCount_ = count;
   }
 
   // Runs f with the plug-in's lines thrown away.
@@ -115,6 +124,8 @@ class Process {
   fakehost::Scope host_;
   std::vector<RTC::RTObject_impl*> due_;
   std::vector<RTC::RTObject_impl*> notDue_;
+  bool heldDue_ = false;
+  int heldCount_ = -1;
 };
 
 Process& process() {
@@ -143,7 +154,6 @@ void PluginMessage(benchmark::State& state) {
   state.counters["message_ns"] = anchorSeconds * 1e9 / messages;
   state.counters["step_ns"] = stepSeconds * 1e9 / messages;
   state.counters["ns_per_entry"] = count > 0 ? (stepSeconds - anchorSeconds) * 1e9 / messages / count : 0.0;
-  Process::quiet([] { message(286); });
 }
 
 BENCHMARK(PluginMessage)
