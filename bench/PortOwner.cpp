@@ -1,5 +1,6 @@
 #include "bench/PortOwner.h"
 
+#include <rtm/RTC.h>
 #include <rtm/DataFlowComponentBase.h>
 
 namespace qbench {

@@ -1,5 +1,6 @@
 #include "bench/SimulatorSession.h"
 
+#include <rtm/RTC.h>
 #include <rtm/CorbaNaming.h>
 #include <unistd.h>
 
