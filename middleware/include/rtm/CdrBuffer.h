@@ -9,16 +9,67 @@
 #include <omniORB4/cdrStream.h>
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace quillon
 {
+  // The bytes of one payload. Storage grows to the largest payload held and
+  // is kept: payloads of a steady size are stored without allocating, and
+  // two byte buffers trade their storage without copying.
+  class CdrBytes
+  {
+  public:
+    CdrBytes() : m_size(0), m_capacity(0) {}
+    const CORBA::Octet* data() const { return m_data.get(); }
+    CORBA::Octet* data() { return m_data.get(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    // Makes room for size bytes, whose content is then undefined: for bytes
+    // about to be written over.
+    void resizeForOverwrite(size_t size)
+    {
+      if (size > m_capacity)
+        {
+          m_data.reset(new CORBA::Octet[size]);
+          m_capacity = size;
+        }
+      m_size = size;
+    }
+    void assign(const CORBA::Octet* data, size_t size)
+    {
+      resizeForOverwrite(size);
+      if (size != 0)
+        {
+          std::memcpy(m_data.get(), data, size);
+        }
+    }
+    void swap(CdrBytes& other)
+    {
+      m_data.swap(other.m_data);
+      std::swap(m_size, other.m_size);
+      std::swap(m_capacity, other.m_capacity);
+    }
+
+  private:
+    std::unique_ptr<CORBA::Octet[]> m_data;
+    size_t m_size;
+    size_t m_capacity;
+  };
+
   // One received payload as stored in an InPort's buffer.
   struct CdrSample
   {
     CdrSample() : littleEndian(true) {}
-    std::vector<CORBA::Octet> data;
+    void swap(CdrSample& other)
+    {
+      data.swap(other.data);
+      std::swap(littleEndian, other.littleEndian);
+    }
+    CdrBytes data;
     bool littleEndian;
   };
 
