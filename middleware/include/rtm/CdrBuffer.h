@@ -14,6 +14,11 @@
 #include <string>
 #include <utility>
 
+namespace RTC
+{
+  struct PointCloud;
+}
+
 namespace quillon
 {
   // The bytes of one payload. Storage grows to the largest payload held and
@@ -73,6 +78,24 @@ namespace quillon
     bool littleEndian;
   };
 
+  // How a data type goes into a payload and out of it: the IDL compiler's
+  // marshalling, member by member and element by element.
+  template <class DataType>
+  struct CdrCodec
+  {
+    static void encode(const DataType& value, cdrStream& stream) { value >>= stream; }
+    static void decode(DataType& value, cdrStream& stream) { value <<= stream; }
+  };
+
+  // Point clouds move their points as one block of bytes wherever the
+  // points' CDR layout is their memory layout; the same bytes either way.
+  template <>
+  struct CdrCodec<RTC::PointCloud>
+  {
+    static void encode(const RTC::PointCloud& value, cdrStream& stream);
+    static void decode(RTC::PointCloud& value, cdrStream& stream);
+  };
+
   // Marshals value into stream from its start, in the given byte order.
   template <class DataType>
   void cdrMarshal(const DataType& value, cdrMemoryStream& stream,
@@ -80,7 +103,7 @@ namespace quillon
   {
     stream.rewindPtrs();
     stream.setByteSwapFlag(littleEndian);
-    value >>= stream;
+    CdrCodec<DataType>::encode(value, stream);
   }
 
   // Decodes a payload into value; false (value possibly partly changed) if
@@ -93,7 +116,7 @@ namespace quillon
       {
         cdrMemoryStream stream(const_cast<CORBA::Octet*>(data), size);
         stream.setByteSwapFlag(littleEndian);
-        value <<= stream;
+        CdrCodec<DataType>::decode(value, stream);
         return true;
       }
     catch (const CORBA::SystemException&)
