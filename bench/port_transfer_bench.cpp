@@ -2,14 +2,17 @@
 // ports' public interface (so that it builds against either middleware): an
 // OutPort of this process pushes, with the flush subscription, to an InPort
 // of a second process (this program run with --receive) on 127.0.0.1, whose
-// reader thread reads every sample that arrives into the port's bound
-// variable. Each iteration first sends as many bytes as the sample's payload
-// through a plain TCP socket pair between the same two processes, one block
-// and a one-byte answer, as one put() is one request and its reply: the
-// anchor, what the machine allows for that size. Counters: samples_per_s,
-// MB_per_s (of payload), socket_us and x_socket (the anchor and the write's
-// time over it: 2 or less is half the machine's limit or more), read_share
-// (the samples the receiver read, of those written).
+// reader thread reads each sample into the port's bound variable and reports
+// it back on a socket of its own. Each iteration first sends as many bytes
+// as the sample's payload through a plain TCP socket pair between the same
+// two processes, one block and a one-byte answer, as one put() is one
+// request and its reply: the anchor, what the machine allows for that size.
+// Both start once the reader has read the sample before, so that neither
+// shares the machine with the reader; the timed block follows an untimed one
+// and a read through it, so that it meets the socket at its best. Counters: samples_per_s, MB_per_s (of
+// payload), socket_us and x_socket (the anchor, and the write's time over it:
+// 2 or less is half the machine's limit or more), read_us (the receiver's
+// read() of one sample, beside the timed part).
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -159,21 +162,15 @@ void answerBlocks(int listener) {
   close(fd);
 }
 
-int receive() {
-  qbench::BenchManager process("port_transfer_receiver");
-  std::vector<std::unique_ptr<qbench::OwnedPort>> ports;
-  std::vector<Sink*> sinks;
-  for (const char* name : {"vector", "image", "cloud"}) {
-    Sink* sink = nullptr;
-    if (std::string(name) == "vector") sink = new TypedSink<RTC::TimedDoubleSeq>(name);
-    if (std::string(name) == "image") sink = new TypedSink<RTC::CameraImage>(name);
-    if (std::string(name) == "cloud") sink = new TypedSink<RTC::PointCloud>(name);
-    sinks.push_back(sink);
-    ports.emplace_back(sink);
-  }
-  RTC::RTObject_impl* owner = qbench::createPortOwner(process.manager(), std::move(ports));
-  if (owner == nullptr) return 1;
+// What the reader reports after each read of a port that delivered.
+struct ReadReport {
+  std::uint32_t sink;          // the port's index
+  std::uint32_t samples;       // samples read
+  std::uint64_t nanoseconds;   // the time the reads took
+};
 
+// A listening socket on 127.0.0.1; its port in port, -1 on failure.
+int listenOnLoopback(int& port) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
@@ -181,35 +178,77 @@ int receive() {
   socklen_t length = sizeof(address);
   if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return 1;
-  std::thread blocks(answerBlocks, listener);
+    return -1;
+  port = ntohs(address.sin_port);
+  return listener;
+}
 
-  std::atomic<bool> done(false);
-  std::map<std::string, std::atomic<long>> reads;
-  for (Sink* sink : sinks) reads[sink->name()] = 0;
-  std::thread reader([&] {
-    while (!done) {
-      for (Sink* sink : sinks) reads[sink->name()] += sink->readAll();
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  });
+int connectToLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return -1;
+  noDelay(fd);
+  return fd;
+}
+
+const char* const sinkNames[] = {"vector", "image", "cloud"};
+
+int receive() {
+  qbench::BenchManager process("port_transfer_receiver");
+  std::vector<std::unique_ptr<qbench::OwnedPort>> ports;
+  std::vector<Sink*> sinks = {new TypedSink<RTC::TimedDoubleSeq>(sinkNames[0]),
+                              new TypedSink<RTC::CameraImage>(sinkNames[1]),
+                              new TypedSink<RTC::PointCloud>(sinkNames[2])};
+  for (Sink* sink : sinks) ports.emplace_back(sink);
+  RTC::RTObject_impl* owner = qbench::createPortOwner(process.manager(), std::move(ports));
+  int blocksPort = 0, readsPort = 0;
+  const int blocksListener = listenOnLoopback(blocksPort);
+  const int readsListener = listenOnLoopback(readsPort);
+  if (owner == nullptr || blocksListener < 0 || readsListener < 0) return 1;
+  std::thread blocks(answerBlocks, blocksListener);
 
   for (Sink* sink : sinks) {
     CORBA::String_var ior = process.orb()->object_to_string(sink->reference());
     std::cout << "port " << sink->name() << " " << ior.in() << "\n";
   }
-  std::cout << "socket " << ntohs(address.sin_port) << "\nready" << std::endl;
+  std::cout << "sockets " << blocksPort << " " << readsPort << "\nready" << std::endl;
+
+  std::atomic<bool> done(false);
+  std::thread reader([&] {
+    const int reports = accept(readsListener, nullptr, nullptr);
+    if (reports < 0) return;
+    noDelay(reports);
+    while (!done) {
+      for (std::uint32_t i = 0; i < sinks.size(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const long samples = sinks[i]->readAll();
+        if (samples == 0) continue;
+        const ReadReport report = {
+            i, static_cast<std::uint32_t>(samples),
+            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count())};
+        if (!writeFully(reports, &report, sizeof(report))) done = true;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    close(reports);
+  });
+
   std::string line;
-  while (std::getline(std::cin, line) && line.compare(0, 5, "reads") == 0) {
-    std::cout << line;
-    for (Sink* sink : sinks) std::cout << " " << sink->name() << "=" << reads[sink->name()];
-    std::cout << std::endl;
+  while (std::getline(std::cin, line) && line != "quit") {
   }
   done = true;
+  // Ends an accept that still waits, for a sender that never connected.
+  shutdown(blocksListener, SHUT_RDWR);
+  shutdown(readsListener, SHUT_RDWR);
   reader.join();
-  shutdown(listener, SHUT_RDWR);
-  close(listener);
   blocks.join();
+  close(blocksListener);
+  close(readsListener);
   owner->exit();
   return 0;
 }
@@ -244,10 +283,10 @@ class Sender {
     std::map<std::string, std::string> iors;
     std::istringstream lines(receiver_->out());
     std::string word, name, text;
-    int socketPort = 0;
+    int blocksPort = 0, readsPort = 0;
     while (lines >> word) {
       if (word == "port" && lines >> name >> text) iors[name] = text;
-      if (word == "socket") lines >> socketPort;
+      if (word == "sockets") lines >> blocksPort >> readsPort;
     }
     vector_ = new TypedSource<RTC::TimedDoubleSeq>("vector");
     image_ = new TypedSource<RTC::CameraImage>("image");
@@ -270,22 +309,16 @@ class Sender {
         return;
       }
     }
-    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(socketPort));
-    if (socket_ < 0 || connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      failure_ = "cannot reach the receiver's socket";
-      return;
-    }
-    noDelay(socket_);
+    socket_ = connectToLoopback(blocksPort);
+    reports_ = connectToLoopback(readsPort);
+    if (socket_ < 0 || reports_ < 0) failure_ = "cannot reach the receiver's sockets";
   }
 
   ~Sender() {
     // The connections go first, while the receiver still answers.
     if (owner_ != nullptr) owner_->exit();
     if (socket_ >= 0) close(socket_);
+    if (reports_ >= 0) close(reports_);
     receiver_->writeLine("quit");
     receiver_->closeStdin();
     receiver_->wait(60);
@@ -304,16 +337,19 @@ class Sender {
            readFully(socket_, &answer, 1);
   }
 
-  // Samples the receiver has read from the port of that name so far.
-  long reads(const std::string& port) {
-    const std::string request = "reads " + std::to_string(++requests_);
-    receiver_->writeLine(request);
-    if (!receiver_->waitForOutput(request + " ", 60)) return -1;
-    const std::string out = receiver_->out();
-    const std::string::size_type line = out.rfind(request + " ");
-    const std::string::size_type at = out.find(" " + port + "=", line);
-    return at == std::string::npos ? -1 : std::atol(out.c_str() + at + port.size() + 2);
+  // Waits until the receiver has read samples samples from the port of that
+  // index in all; false if it stopped reporting.
+  bool awaitReads(std::uint32_t sink, long samples) {
+    while (readSamples_[sink] < samples) {
+      ReadReport report;
+      if (!readFully(reports_, &report, sizeof(report)) || report.sink >= 3) return false;
+      readSamples_[report.sink] += report.samples;
+      readNanoseconds_[report.sink] += report.nanoseconds;
+    }
+    return true;
   }
+  long readSamples(std::uint32_t sink) const { return readSamples_[sink]; }
+  double readNanoseconds(std::uint32_t sink) const { return static_cast<double>(readNanoseconds_[sink]); }
 
  private:
   qbench::BenchManager process_;
@@ -323,41 +359,67 @@ class Sender {
   TypedSource<RTC::CameraImage>* image_ = nullptr;
   TypedSource<RTC::PointCloud>* cloud_ = nullptr;
   int socket_ = -1;
-  int requests_ = 0;
+  int reports_ = -1;
+  long readSamples_[3] = {0, 0, 0};
+  std::uint64_t readNanoseconds_[3] = {0, 0, 0};
   std::string failure_;
 };
 
 Sender* sender = nullptr;
 
+// Reads every cache line of block.
+unsigned touch(const std::vector<char>& block) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < block.size(); i += 64) sum += static_cast<unsigned char>(block[i]);
+  return sum;
+}
+
 template <class T>
-void transfer(benchmark::State& state, TypedSource<T>& source, T& sample) {
+void transfer(benchmark::State& state, TypedSource<T>& source, std::uint32_t sink, T& sample) {
   if (!sender->failure().empty()) {
     state.SkipWithError(sender->failure().c_str());
     return;
   }
   const size_t bytes = payloadSize(sample);
   const std::vector<char> block(bytes, 'q');
-  // Sizes the buffers on both sides; the reader takes the last of these
-  // before the count starts.
-  for (int i = 0; i < 3; ++i) source.write(sample);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const long readBefore = sender->reads(source.name());
   bool ok = true;
-  const double seconds = qbench::timeAgainst(
-      state, "socket",
-      [&] {
-        ++sample.tm.sec;
-        ok = source.write(sample) && ok;
-      },
-      [&] { ok = sender->sendBlock(block) && ok; });
-  if (!ok) state.SkipWithError("a write or a block failed");
-  // The last sample may still be on its way to the reader.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const double written = static_cast<double>(state.iterations());
-  state.counters["samples_per_s"] = seconds > 0.0 ? written / seconds : 0.0;
-  state.counters["MB_per_s"] = seconds > 0.0 ? written * static_cast<double>(bytes) / seconds / 1e6 : 0.0;
+  // Sizes the buffers on both sides.
+  long written = sender->readSamples(sink);
+  for (int i = 0; i < 3; ++i) {
+    ok = source.write(sample) && ok;
+    ok = sender->awaitReads(sink, ++written) && ok;
+  }
+  const long readBefore = sender->readSamples(sink);
+  const double readNanosecondsBefore = sender->readNanoseconds(sink);
+  double writeSeconds = 0.0;
+  double socketSeconds = 0.0;
+  for (auto _ : state) {
+    ok = sender->awaitReads(sink, written) && ok;
+    // The socket at its best: its threads awake and the block in the cache
+    // (as the sample's payload is once marshalled), after an untimed block.
+    ok = sender->sendBlock(block) && ok;
+    benchmark::DoNotOptimize(touch(block));
+    const auto start = std::chrono::steady_clock::now();
+    ok = sender->sendBlock(block) && ok;
+    const auto middle = std::chrono::steady_clock::now();
+    ++sample.tm.sec;
+    ok = source.write(sample) && ok;
+    const double seconds = qbench::secondsBetween(middle, std::chrono::steady_clock::now());
+    ++written;
+    state.SetIterationTime(seconds);
+    writeSeconds += seconds;
+    socketSeconds += qbench::secondsBetween(start, middle);
+  }
+  ok = sender->awaitReads(sink, written) && ok;
+  if (!ok) state.SkipWithError("a write, a block or a read failed");
+  const double writes = static_cast<double>(state.iterations());
+  state.counters["samples_per_s"] = writeSeconds > 0.0 ? writes / writeSeconds : 0.0;
+  state.counters["MB_per_s"] = writeSeconds > 0.0 ? writes * static_cast<double>(bytes) / writeSeconds / 1e6 : 0.0;
   state.counters["payload_bytes"] = static_cast<double>(bytes);
-  state.counters["read_share"] = static_cast<double>(sender->reads(source.name()) - readBefore) / written;
+  state.counters["socket_us"] = benchmark::Counter(socketSeconds * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["x_socket"] = socketSeconds > 0.0 ? writeSeconds / socketSeconds : 0.0;
+  const long reads = sender->readSamples(sink) - readBefore;
+  state.counters["read_us"] = reads > 0 ? (sender->readNanoseconds(sink) - readNanosecondsBefore) / 1e3 / reads : 0.0;
 }
 
 void registerTransfers() {
@@ -370,16 +432,16 @@ void registerTransfers() {
   makeSample(cloud, 640, 480);
   auto setUp = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMicrosecond); };
   setUp(benchmark::RegisterBenchmark("PortTransfer/TimedDoubleSeq/7", [](benchmark::State& state) {
-    transfer(state, sender->vector(), vector);
+    transfer(state, sender->vector(), 0, vector);
   }));
   setUp(benchmark::RegisterBenchmark("PortTransfer/CameraImage/640x480", [](benchmark::State& state) {
-    transfer(state, sender->image(), smallImage);
+    transfer(state, sender->image(), 1, smallImage);
   }));
   setUp(benchmark::RegisterBenchmark("PortTransfer/CameraImage/1280x720", [](benchmark::State& state) {
-    transfer(state, sender->image(), largeImage);
+    transfer(state, sender->image(), 1, largeImage);
   }));
   setUp(benchmark::RegisterBenchmark("PortTransfer/PointCloud/640x480", [](benchmark::State& state) {
-    transfer(state, sender->cloud(), cloud);
+    transfer(state, sender->cloud(), 2, cloud);
   }));
 }
 
