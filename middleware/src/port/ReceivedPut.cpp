@@ -1,6 +1,7 @@
 #include "ReceivedPut.h"
 
 #include <cstring>
+#include <new>
 
 namespace quillon
 {
@@ -11,7 +12,7 @@ namespace quillon
 
   ReceivedPut::ReceivedPut(CdrSample& sample, CdrReceiver& receiver)
     : omniCallDescriptor(&ReceivedPut::call, "put", 4, 0, noUserExceptions, 0, 1),
-      m_sample(sample), m_receiver(receiver), m_result(OpenRTM::PORT_ERROR)
+      m_sample(sample), m_receiver(receiver), m_lost(false), m_result(OpenRTM::PORT_ERROR)
   {}
 
   void ReceivedPut::unmarshalArguments(cdrStream& stream)
@@ -24,7 +25,17 @@ namespace quillon
       {
         throw CORBA::MARSHAL(0, CORBA::COMPLETED_NO);
       }
-    m_sample.data.resizeForOverwrite(length);
+    try
+      {
+        m_sample.data.resizeForOverwrite(length);
+      }
+    catch (const std::bad_alloc&)
+      {
+        // No room for the sample: it is lost, the link stays.
+        stream.skipInput(length);
+        m_lost = true;
+        return;
+      }
     if (length != 0)
       {
         stream.get_octet_array(m_sample.data.data(), static_cast<int>(length));
@@ -39,7 +50,7 @@ namespace quillon
   void ReceivedPut::call(omniCallDescriptor* descriptor, omniServant*)
   {
     ReceivedPut* put(static_cast<ReceivedPut*>(descriptor));
-    put->m_result = put->m_receiver.putReceived(put->m_sample);
+    put->m_result = put->m_lost ? OpenRTM::UNKNOWN_ERROR : put->m_receiver.putReceived(put->m_sample);
   }
 
   bool isRemotePut(omniCallHandle& handle)

@@ -40,6 +40,7 @@ namespace quillon
 
     CdrSample& m_sample;
     CdrReceiver& m_receiver;
+    bool m_lost;                    // no storage for the payload
     OpenRTM::PortStatus m_result;
   };
 
