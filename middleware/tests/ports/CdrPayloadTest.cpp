@@ -38,6 +38,17 @@ std::vector<unsigned char> bytesOf(const cdrMemoryStream& stream)
   return std::vector<unsigned char>(p, p + stream.bufSize());
 }
 
+// Every byte as expected but the padding after a sequence's length at 8,
+// which the ORB does not zero.
+void expectBytesExceptPadding(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& bytes)
+{
+  ASSERT_EQ(expected.size(), bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i >= 12 && i < 16) continue;
+    EXPECT_EQ(expected[i], bytes[i]) << "byte " << i;
+  }
+}
+
 RTC::TimedDoubleSeq vectorSample()
 {
   RTC::TimedDoubleSeq value;
@@ -61,12 +72,7 @@ TEST(CdrPayload, TimedDoubleSeqMatchesTheReferenceVectorExceptPadding)
 {
   cdrMemoryStream stream;
   quillon::cdrMarshal(vectorSample(), stream);
-  std::vector<unsigned char> bytes = bytesOf(stream);
-  ASSERT_EQ(32u, bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i >= 12 && i < 16) continue;  // padding: not zeroed by the ORB
-    EXPECT_EQ(kVector[i], bytes[i]) << "byte " << i;
-  }
+  expectBytesExceptPadding(std::vector<unsigned char>(kVector, kVector + sizeof(kVector)), bytesOf(stream));
 }
 
 TEST(CdrPayload, ReferenceVectorDecodesToTheSample)
@@ -236,12 +242,7 @@ TEST(CdrPayload, PointCloudMatchesTheReferenceVectorBothWays)
 {
   cdrMemoryStream stream;
   quillon::cdrMarshal(cloudOf(1), stream);
-  std::vector<unsigned char> bytes = bytesOf(stream);
-  ASSERT_EQ(sizeof(kCloud), bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i >= 12 && i < 16) continue;  // padding
-    EXPECT_EQ(kCloud[i], bytes[i]) << "byte " << i;
-  }
+  expectBytesExceptPadding(std::vector<unsigned char>(kCloud, kCloud + sizeof(kCloud)), bytesOf(stream));
   RTC::PointCloud value;
   ASSERT_TRUE(quillon::cdrUnmarshal(value, kCloud, sizeof(kCloud), true));
   expectSameCloud(cloudOf(1), value);
@@ -259,12 +260,7 @@ TEST(CdrPayload, PointCloudBytesAreTheElementWiseOnesInEitherByteOrder)
       cdrMemoryStream stream;
       quillon::cdrMarshal(cloud, stream, littleEndian);
       std::vector<unsigned char> bytes = bytesOf(stream);
-      std::vector<unsigned char> expected = elementWise(cloud, littleEndian);
-      ASSERT_EQ(expected.size(), bytes.size());
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i >= 12 && i < 16) continue;  // padding
-        ASSERT_EQ(expected[i], bytes[i]) << "byte " << i;
-      }
+      expectBytesExceptPadding(elementWise(cloud, littleEndian), bytes);
       for (CORBA::ULong before : {0u, points + 3}) {
         RTC::PointCloud value = cloudOf(before);
         ASSERT_TRUE(quillon::cdrUnmarshal(value, bytes.data(), bytes.size(), littleEndian));
