@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,14 +98,14 @@ Setup& setup() {
       ports.push_back(std::move(subscriber));
     }
   }
-  std::vector<qbench::OwnedPort*> made;
-  for (std::unique_ptr<qbench::OwnedPort>& port : ports) made.push_back(port.get());
+  std::vector<qbench::OwnedPort*> owned;
+  for (std::unique_ptr<qbench::OwnedPort>& port : ports) owned.push_back(port.get());
   s->owner = qbench::createPortOwner(s->process.manager(), std::move(ports));
   if (s->owner == nullptr) {
     s->failure = "no component for the subscribers";
     return *s;
   }
-  for (qbench::OwnedPort* port : made) s->subscribers.push_back(RTC::PortService::_duplicate(port->reference()));
+  for (qbench::OwnedPort* port : owned) s->subscribers.push_back(RTC::PortService::_duplicate(port->reference()));
   // The first steps activate the components and size their buffers.
   if (!s->session.command("step 20")) s->failure = "the host does not step";
   return *s;

@@ -9,10 +9,11 @@
 // request and its reply: the anchor, what the machine allows for that size.
 // Both start once the reader has read the sample before, so that neither
 // shares the machine with the reader; the timed block follows an untimed one
-// and a read through it, so that it meets the socket at its best. Counters: samples_per_s, MB_per_s (of
-// payload), socket_us and x_socket (the anchor, and the write's time over it:
-// 2 or less is half the machine's limit or more), read_us (the receiver's
-// read() of one sample, beside the timed part).
+// and a read through it, so that it meets the socket at its best. Counters:
+// samples_per_s, MB_per_s (of payload), socket_us and x_socket (the anchor,
+// and the write's time over it: 2 or less is half the machine's limit or
+// more), read_us (the receiver's read() of one sample, beside the timed
+// part).
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -32,8 +33,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -50,7 +49,7 @@
 
 namespace {
 
-// The samples, by port name.
+// The samples: a vector of doubles, an image and a point cloud.
 void makeSample(RTC::TimedDoubleSeq& sample, int length) {
   sample.tm.sec = sample.tm.nsec = 0;
   sample.data.length(static_cast<CORBA::ULong>(length));
