@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/PortOwner.h"
+
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -59,25 +61,6 @@ extern "C" void* realloc(void* ptr, size_t size)
 
 namespace {
 
-RTC::ConnectorProfile flushConnector(RTC::PortService_ptr out, RTC::PortService_ptr in)
-{
-  RTC::ConnectorProfile profile;
-  profile.name = CORBA::string_dup("bench");
-  profile.connector_id = CORBA::string_dup("");
-  profile.ports.length(2);
-  profile.ports[0] = RTC::PortService::_duplicate(out);
-  profile.ports[1] = RTC::PortService::_duplicate(in);
-  const char* keys[][2] = {{"dataport.interface_type", "corba_cdr"},
-                           {"dataport.dataflow_type", "push"},
-                           {"dataport.subscription_type", "flush"}};
-  profile.properties.length(3);
-  for (CORBA::ULong i = 0; i < 3; ++i) {
-    profile.properties[i].name = CORBA::string_dup(keys[i][0]);
-    profile.properties[i].value <<= keys[i][1];
-  }
-  return profile;
-}
-
 template <class DataType>
 void run(const char* label, DataType& sample, int writes)
 {
@@ -88,7 +71,7 @@ void run(const char* label, DataType& sample, int writes)
   coil::Properties none;
   out.init(none);
   in.init(none);
-  RTC::ConnectorProfile profile(flushConnector(out.getPortRef(), in.getPortRef()));
+  RTC::ConnectorProfile profile(qbench::flushConnector(out.getPortRef(), in.getPortRef()));
   if (out.getPortRef()->connect(profile) != RTC::RTC_OK) {
     std::printf("%s: connect failed\n", label);
     return;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/CachedTime.h"
@@ -144,6 +147,49 @@ TEST(HostMessages, OneTaskRunsPerMessageAfterTheTimeIsCachedAndBeforeTheModeIsRe
   host.calls.clear();
   message(1234);
   EXPECT_TRUE(fakehost::callsStartingWith("simStartSimulation").empty());
+}
+
+// A service thread's request, made while the host keeps sending one kind of
+// message: the message that takes the task also hands its answer over, so the
+// waiting thread returns without another message, whatever the message.
+TEST(HostMessages, TheMessageThatRunsARequestAlsoAnswersIt) {
+  // Results that earlier tests left behind go first: a result of a code no
+  // task yields, posted behind them, marks where they end.
+  TaskResult marker;
+  marker.code = 4242;
+  postResult(marker);
+  while (waitResult().code != marker.code) {
+  }
+  for (int number : {6, 285, 286, 293, 298, 1234}) {
+    SCOPED_TRACE(number);
+    fakehost::Scope fakeHost;
+    std::promise<TaskResult> answered;
+    std::future<TaskResult> answer = answered.get_future();
+    std::thread requester([&answered] {
+      Task list;
+      list.kind = GETSYNCRTC;
+      answered.set_value(requestTask(list));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool ran = false;
+    while (!ran && std::chrono::steady_clock::now() < deadline) {
+      ran = message(number).find(" - Task::GETSYNCRTC\n") != std::string::npos;
+      if (!ran) {
+        EXPECT_NE(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+      }
+    }
+    EXPECT_TRUE(ran);
+    const bool answeredAtOnce = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answeredAtOnce);
+    // Never taken, or never answered: fail the request so that its thread ends.
+    if (!answeredAtOnce) abandonRequests();
+    requester.join();
+    TaskResult result = answer.get();
+    if (answeredAtOnce) {
+      EXPECT_EQ(result.code, 0);
+      EXPECT_TRUE(result.names.empty());
+    }
+  }
 }
 
 }  // namespace

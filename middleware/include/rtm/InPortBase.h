@@ -42,9 +42,13 @@ namespace RTC
     // Number of live connections.
     size_t connectorCount() const;
 
-    // Called by the InPortCdr servants.
+    // Called by the InPortCdr servants: putCdr copies the payload,
+    // putCdrSample stores the sample by trading storage with a slot of the
+    // buffer (sample then holds the slot's old storage).
     DataPortStatus::Enum putCdr(const CORBA::Octet* data, CORBA::ULong size,
                                 const std::string& connectorId);
+    DataPortStatus::Enum putCdrSample(::quillon::CdrSample& sample,
+                                      const std::string& connectorId);
 
   protected:
     virtual ReturnCode_t publishInterfaces(ConnectorProfile& connector_profile);
@@ -54,8 +58,9 @@ namespace RTC
     // Unread samples in the shared buffer (0 without connections, and for
     // a first connection in pull mode, whose samples stay at the peer).
     size_t readableSamples() const;
-    // Takes the next sample (or the read-back one) from the shared buffer,
-    // or fetches one from the peer when the first connection pulls.
+    // Takes the next sample from the shared buffer, trading storage with
+    // its slot, or fetches one from the peer when the first connection
+    // pulls. A read-back leaves sample as it is: the one taken last.
     BufferStatus::Enum readSample(::quillon::CdrSample& sample);
 
     coil::Properties m_properties;

@@ -161,6 +161,34 @@ namespace RTC
     template <class Take>
     BufferStatus::Enum readWith(Take take)
     {
+      return readSlot([&take](DataType& slot) { take(slot); },
+                      [&take](DataType& last) { take(last); });
+    }
+
+    // Hands the next slot to take(DataType&), which may take its contents
+    // over and leave others in their place; a read-back hands out nothing,
+    // since the caller holds what it took last. A buffer read this way is
+    // read this way only.
+    template <class Take>
+    BufferStatus::Enum takeWith(Take take)
+    {
+      return readSlot(take, [](DataType&) {});
+    }
+
+  private:
+    static std::chrono::microseconds toDuration(double seconds)
+    {
+      if (seconds < 0.0)
+        {
+          seconds = 0.0;
+        }
+      return std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+    }
+    // next(slot) for the oldest unread sample, readBack(slot) with the slot
+    // read last when the read-back policy applies.
+    template <class Next, class ReadBack>
+    BufferStatus::Enum readSlot(Next next, ReadBack readBack)
+    {
       std::unique_lock<std::mutex> lock(m_mutex);
       if (m_fill == 0)
         {
@@ -171,7 +199,7 @@ namespace RTC
                 {
                   return BufferStatus::BUFFER_EMPTY;
                 }
-              take(m_slots[(m_read + m_slots.size() - 1) % m_slots.size()]);
+              readBack(m_slots[(m_read + m_slots.size() - 1) % m_slots.size()]);
               return BufferStatus::BUFFER_OK;
             case RingBufferConfig::EMPTY_DO_NOTHING:
               return BufferStatus::BUFFER_EMPTY;
@@ -184,22 +212,13 @@ namespace RTC
               break;
             }
         }
-      take(m_slots[m_read]);
+      next(m_slots[m_read]);
       m_read = (m_read + 1) % m_slots.size();
       --m_fill;
       m_notFull.notify_one();
       return BufferStatus::BUFFER_OK;
     }
 
-  private:
-    static std::chrono::microseconds toDuration(double seconds)
-    {
-      if (seconds < 0.0)
-        {
-          seconds = 0.0;
-        }
-      return std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
-    }
     void reset(const RingBufferConfig& config)
     {
       m_config = config;

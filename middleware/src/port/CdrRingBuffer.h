@@ -25,9 +25,16 @@ namespace quillon
   {
     return buffer.writeWith([&](CdrSample& slot)
       {
-        slot.data.assign(data, data + size);
+        slot.data.assign(data, size);
         slot.littleEndian = littleEndian;
       });
+  }
+
+  // Stores sample in the next slot by trading storage with it: sample gets
+  // the slot's old storage back, to receive the next payload into.
+  inline RTC::BufferStatus::Enum swapCdrSample(CdrRingBuffer& buffer, CdrSample& sample)
+  {
+    return buffer.writeWith([&sample](CdrSample& slot) { slot.swap(sample); });
   }
 }
 

@@ -8,21 +8,50 @@
 
 #include "CdrRingBuffer.h"
 #include "PortServants.h"
+#include "ReceivedPut.h"
 
 #include <algorithm>
 
 namespace RTC
 {
   // The object a peer OutPort calls put() on. It forwards to the port until
-  // the connection is dropped; the POA deletes it once deactivated.
+  // the connection is dropped; the POA deletes it once deactivated. A put
+  // from another process is received into a spare sample, which the port's
+  // buffer takes over by trading storage: the spare comes back with the
+  // storage of the slot it took, ready for the next put.
   class InPortCorbaCdrProvider
     : public virtual POA_OpenRTM::InPortCdr,
-      public virtual PortableServer::RefCountServantBase
+      public virtual PortableServer::RefCountServantBase,
+      public quillon::CdrReceiver
   {
   public:
     InPortCorbaCdrProvider(InPortBase& port, const std::string& connectorId)
       : m_port(&port), m_connectorId(connectorId)
     {}
+
+    CORBA::Boolean _dispatch(omniCallHandle& handle)
+    {
+      if (!quillon::isRemotePut(handle))
+        {
+          return POA_OpenRTM::InPortCdr::_dispatch(handle);
+        }
+      // Puts at the same time (from several peer threads) each get a
+      // sample; only one spare is kept.
+      Spare spare(*this);
+      quillon::ReceivedPut put(spare.sample, *this);
+      handle.upcall(this, put);
+      return 1;
+    }
+
+    OpenRTM::PortStatus putReceived(quillon::CdrSample& sample)
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      if (m_port == 0)
+        {
+          return OpenRTM::PORT_ERROR;
+        }
+      return toPortStatus(m_port->putCdrSample(sample, m_connectorId));
+    }
 
     OpenRTM::PortStatus put(const OpenRTM::CdrData& data) throw (CORBA::SystemException)
     {
@@ -40,6 +69,39 @@ namespace RTC
         {
           // Out of memory for the copy: the sample is lost, the link stays.
         }
+      return toPortStatus(status);
+    }
+
+    // Cuts the link to the port; later calls answer PORT_ERROR.
+    void detach()
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_port = 0;
+    }
+
+  private:
+    // The servant's spare sample, lent for one put and given back after it.
+    struct Spare
+    {
+      explicit Spare(InPortCorbaCdrProvider& owner) : owner(owner)
+      {
+        std::lock_guard<std::mutex> guard(owner.m_spareMutex);
+        sample.swap(owner.m_spare);
+      }
+      ~Spare()
+      {
+        std::lock_guard<std::mutex> guard(owner.m_spareMutex);
+        if (owner.m_spare.data.empty())
+          {
+            owner.m_spare.swap(sample);
+          }
+      }
+      InPortCorbaCdrProvider& owner;
+      quillon::CdrSample sample;
+    };
+
+    static OpenRTM::PortStatus toPortStatus(DataPortStatus::Enum status)
+    {
       switch (status)
         {
         case DataPortStatus::PORT_OK:
@@ -55,17 +117,11 @@ namespace RTC
         }
     }
 
-    // Cuts the link to the port; later calls answer PORT_ERROR.
-    void detach()
-    {
-      std::lock_guard<std::mutex> guard(m_mutex);
-      m_port = 0;
-    }
-
-  private:
     std::mutex m_mutex;
     InPortBase* m_port;
     std::string m_connectorId;
+    std::mutex m_spareMutex;
+    quillon::CdrSample m_spare;
   };
 
   struct InPortBase::Connection
@@ -146,6 +202,21 @@ namespace RTC
     }
     return quillon::toPortStatus(quillon::writeCdrSample(*m_buffer, data, size,
                                                          littleEndian));
+  }
+
+  DataPortStatus::Enum InPortBase::putCdrSample(::quillon::CdrSample& sample,
+                                                const std::string& connectorId)
+  {
+    {
+      std::lock_guard<std::mutex> guard(m_connectionsMutex);
+      Connection* connection(findConnection(connectorId));
+      if (connection == 0)
+        {
+          return DataPortStatus::PORT_ERROR;
+        }
+      sample.littleEndian = connection->littleEndian;
+    }
+    return quillon::toPortStatus(quillon::swapCdrSample(*m_buffer, sample));
   }
 
   ReturnCode_t InPortBase::publishInterfaces(ConnectorProfile& connector_profile)
@@ -325,7 +396,7 @@ namespace RTC
                 return status == OpenRTM::BUFFER_TIMEOUT ? BufferStatus::TIMEOUT
                   : BufferStatus::BUFFER_EMPTY;
               }
-            sample.data.assign(data->get_buffer(), data->get_buffer() + data->length());
+            sample.data.assign(data->get_buffer(), data->length());
             sample.littleEndian = littleEndian;
             return BufferStatus::BUFFER_OK;
           }
@@ -334,11 +405,9 @@ namespace RTC
             return BufferStatus::BUFFER_ERROR;
           }
       }
-    return m_buffer->readWith([&sample](const quillon::CdrSample& slot)
-      {
-        sample.data = slot.data;
-        sample.littleEndian = slot.littleEndian;
-      });
+    // The sample trades storage with its slot; read back, it is still the
+    // one taken last.
+    return m_buffer->takeWith([&sample](quillon::CdrSample& slot) { sample.swap(slot); });
   }
 
   InPortBase::Connection* InPortBase::findConnection(const std::string& id)

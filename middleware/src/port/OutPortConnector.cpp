@@ -216,12 +216,13 @@ namespace RTC
 
   void PublisherThreaded::push()
   {
+    // The sample to send trades storage with its slot.
     quillon::CdrSample& sample(m_sending);
-    auto take = [&sample](const quillon::CdrSample& slot) { sample.data = slot.data; };
+    auto take = [&sample](quillon::CdrSample& slot) { sample.swap(slot); };
     switch (m_policy)
       {
       case POLICY_ALL:
-        while (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+        while (m_buffer.takeWith(take) == BufferStatus::BUFFER_OK)
           {
             if (!pushOne(sample))
               {
@@ -230,13 +231,13 @@ namespace RTC
           }
         break;
       case POLICY_FIFO:
-        if (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+        if (m_buffer.takeWith(take) == BufferStatus::BUFFER_OK)
           {
             pushOne(sample);
           }
         break;
       case POLICY_SKIP:
-        while (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+        while (m_buffer.takeWith(take) == BufferStatus::BUFFER_OK)
           {
             bool send(m_skipPhase == 0);
             m_skipPhase = (m_skipPhase + 1) % (m_skipCount + 1);
@@ -249,7 +250,7 @@ namespace RTC
       case POLICY_NEW:
         {
           bool any(false);
-          while (m_buffer.readWith(take) == BufferStatus::BUFFER_OK)
+          while (m_buffer.takeWith(take) == BufferStatus::BUFFER_OK)
             {
               any = true;
             }

@@ -38,6 +38,17 @@ std::vector<unsigned char> bytesOf(const cdrMemoryStream& stream)
   return std::vector<unsigned char>(p, p + stream.bufSize());
 }
 
+// Every byte as expected but the padding after a sequence's length at 8,
+// which the ORB does not zero.
+void expectBytesExceptPadding(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& bytes)
+{
+  ASSERT_EQ(expected.size(), bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i >= 12 && i < 16) continue;
+    EXPECT_EQ(expected[i], bytes[i]) << "byte " << i;
+  }
+}
+
 RTC::TimedDoubleSeq vectorSample()
 {
   RTC::TimedDoubleSeq value;
@@ -61,12 +72,7 @@ TEST(CdrPayload, TimedDoubleSeqMatchesTheReferenceVectorExceptPadding)
 {
   cdrMemoryStream stream;
   quillon::cdrMarshal(vectorSample(), stream);
-  std::vector<unsigned char> bytes = bytesOf(stream);
-  ASSERT_EQ(32u, bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i >= 12 && i < 16) continue;  // padding: not zeroed by the ORB
-    EXPECT_EQ(kVector[i], bytes[i]) << "byte " << i;
-  }
+  expectBytesExceptPadding(std::vector<unsigned char>(kVector, kVector + sizeof(kVector)), bytesOf(stream));
 }
 
 TEST(CdrPayload, ReferenceVectorDecodesToTheSample)
@@ -180,6 +186,102 @@ TEST(CdrPayload, CameraImageLayout)
   EXPECT_EQ(1.5, fDiv);
   EXPECT_EQ(3, b[32]);
   EXPECT_EQ(0xcc, b[38]);
+}
+
+RTC::PointCloud cloudOf(CORBA::ULong points)
+{
+  RTC::PointCloud cloud;
+  cloud.tm.sec = 3;
+  cloud.tm.nsec = 4;
+  cloud.points.length(points);
+  for (CORBA::ULong i = 0; i < points; ++i) {
+    RTC::PointCloudPoint& p = cloud.points[i];
+    p.point.x = 1.0 + i;
+    p.point.y = -2.5 * i;
+    p.point.z = 1e-3 * i;
+    p.colour.r = 0.25;
+    p.colour.g = 0.5 + i;
+    p.colour.b = -0.0;
+  }
+  return cloud;
+}
+
+// The bytes of the IDL compiler's own marshalling, element by element.
+std::vector<unsigned char> elementWise(const RTC::PointCloud& cloud, bool littleEndian)
+{
+  cdrMemoryStream stream;
+  stream.setByteSwapFlag(littleEndian);
+  cloud >>= stream;
+  return bytesOf(stream);
+}
+
+void expectSameCloud(const RTC::PointCloud& expected, const RTC::PointCloud& value)
+{
+  EXPECT_EQ(expected.tm.sec, value.tm.sec);
+  EXPECT_EQ(expected.tm.nsec, value.tm.nsec);
+  ASSERT_EQ(expected.points.length(), value.points.length());
+  for (CORBA::ULong i = 0; i < expected.points.length(); ++i) {
+    EXPECT_EQ(0, std::memcmp(&expected.points[i], &value.points[i], sizeof(RTC::PointCloudPoint))) << "point " << i;
+  }
+}
+
+// PointCloud {sec=3, nsec=4, points=[{1, -0, 0, 0.25, 0.5, -0}]}: the
+// length at 8, padding 12-15, then x, y, z, r, g, b.
+const unsigned char kCloud[64] = {
+  0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+  0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf0, 0x3f,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xd0, 0x3f,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe0, 0x3f,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,
+};
+
+TEST(CdrPayload, PointCloudMatchesTheReferenceVectorBothWays)
+{
+  cdrMemoryStream stream;
+  quillon::cdrMarshal(cloudOf(1), stream);
+  expectBytesExceptPadding(std::vector<unsigned char>(kCloud, kCloud + sizeof(kCloud)), bytesOf(stream));
+  RTC::PointCloud value;
+  ASSERT_TRUE(quillon::cdrUnmarshal(value, kCloud, sizeof(kCloud), true));
+  expectSameCloud(cloudOf(1), value);
+}
+
+// The points go as one block on this little-endian host and element by
+// element for a big-endian payload: the bytes are the IDL compiler's either
+// way, and decode to the same cloud, whatever the cloud decoded into held.
+TEST(CdrPayload, PointCloudBytesAreTheElementWiseOnesInEitherByteOrder)
+{
+  for (bool littleEndian : {true, false}) {
+    for (CORBA::ULong points : {0u, 1u, 2u, 7u, 1000u}) {
+      SCOPED_TRACE(std::string(littleEndian ? "little" : "big") + "-endian, points " + std::to_string(points));
+      const RTC::PointCloud cloud = cloudOf(points);
+      cdrMemoryStream stream;
+      quillon::cdrMarshal(cloud, stream, littleEndian);
+      std::vector<unsigned char> bytes = bytesOf(stream);
+      expectBytesExceptPadding(elementWise(cloud, littleEndian), bytes);
+      for (CORBA::ULong before : {0u, points + 3}) {
+        RTC::PointCloud value = cloudOf(before);
+        ASSERT_TRUE(quillon::cdrUnmarshal(value, bytes.data(), bytes.size(), littleEndian));
+        expectSameCloud(cloud, value);
+      }
+    }
+  }
+}
+
+TEST(CdrPayload, TruncatedPointCloudIsRejected)
+{
+  for (bool littleEndian : {true, false}) {
+    cdrMemoryStream stream;
+    quillon::cdrMarshal(cloudOf(3), stream, littleEndian);
+    std::vector<unsigned char> bytes = bytesOf(stream);
+    ASSERT_EQ(16u + 3 * 48, bytes.size());
+    for (size_t size : {bytes.size() - 1, size_t{16 + 48}, size_t{17}, size_t{12}, size_t{6}}) {
+      RTC::PointCloud value;
+      EXPECT_FALSE(quillon::cdrUnmarshal(value, bytes.data(), size, littleEndian)) << size << " bytes";
+    }
+  }
 }
 
 TEST(CdrPayload, RepositoryIdsOfDataTypes)

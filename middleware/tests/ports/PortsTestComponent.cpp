@@ -92,7 +92,7 @@ RTC::TimedDoubleSeq makeSample(int i)
   return sample;
 }
 
-void fillImage(RTC::CameraImage& image, int width, int height)
+void fillImage(RTC::CameraImage& image, int width, int height, int seed)
 {
   image.tm.sec = static_cast<CORBA::ULong>(width);
   image.tm.nsec = static_cast<CORBA::ULong>(height);
@@ -104,7 +104,7 @@ void fillImage(RTC::CameraImage& image, int width, int height)
   const CORBA::ULong size = static_cast<CORBA::ULong>(width) * height * 3;
   image.pixels.length(size);
   for (CORBA::ULong i = 0; i < size; ++i) {
-    image.pixels[i] = static_cast<CORBA::Octet>((i * 7 + i / 1000) & 0xff);
+    image.pixels[i] = static_cast<CORBA::Octet>((i * 7 + i / 1000 + static_cast<CORBA::ULong>(seed) * 13) & 0xff);
   }
 }
 

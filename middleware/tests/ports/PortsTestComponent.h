@@ -62,8 +62,9 @@ RTC::Manager* startManager(quillon::ManagerGuard& guard);
 
 // Samples with a recognisable timestamp and payload.
 RTC::TimedDoubleSeq makeSample(int i);
-// Fills a CameraImage with a pixel pattern; checksum() sums its pixels.
-void fillImage(RTC::CameraImage& image, int width, int height);
+// Fills a CameraImage with a pixel pattern, another for each seed;
+// checksum() sums its pixels.
+void fillImage(RTC::CameraImage& image, int width, int height, int seed = 0);
 unsigned long long checksum(const RTC::CameraImage& image);
 
 // A connector profile with the data-port keys a tool sends.

@@ -1,7 +1,8 @@
 // The far end of the two-process port tests: one PortsTest component,
 // its object reference printed as "IOR=<ior>", driven by commands on stdin.
 //   write <n>        writes samples 0..n-1 on "out", prints "wrote <ok-count>"
-//   image <w> <h>    writes one CameraImage on "imageOut", prints "image <0|1>"
+//   image <w> <h> [<seed>]  writes one CameraImage (fillImage) on "imageOut",
+//                    prints "image <0|1>"
 //   read             prints "got <sec> <nsec> <data0>" per sample on "in", then "read-done"
 //   readimage        prints "imagein <w> <h> <checksum>" or "imagein none"
 //   quit
@@ -40,10 +41,10 @@ int main()
         }
         std::cout << "wrote " << ok << std::endl;
       } else if (command == "image") {
-        int w = 0, h = 0;
-        words >> w >> h;
+        int w = 0, h = 0, seed = 0;
+        words >> w >> h >> seed;
         RTC::CameraImage image;
-        qtest::fillImage(image, w, h);
+        qtest::fillImage(image, w, h, seed);
         std::cout << "image " << (comp->imageOut.write(image) ? 1 : 0) << std::endl;
       } else if (command == "read") {
         while (comp->in.isNew()) {

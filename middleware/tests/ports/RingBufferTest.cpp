@@ -1,5 +1,5 @@
 // The ring buffer behind every data connection: length, full and empty
-// policies, read-back of the last sample.
+// policies, read-back of the last sample, takers that trade contents.
 #include <rtm/RTC.h>
 #include <rtm/RingBuffer.h>
 #include <rtm/PortUtil.h>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,37 @@ TEST(RingBuffer, ReadbackAfterWrapDeliversTheLastSample)
   EXPECT_EQ(7, v);
   EXPECT_EQ(BufferStatus::BUFFER_OK, buffer.read(v));
   EXPECT_EQ(7, v);
+}
+
+// A taker trades contents with the slot; read back, it is handed nothing and
+// keeps what it took last, while the traded slot is written over in turn.
+TEST(RingBuffer, TakersTradeContentsWithTheSlotAndKeepTheLastOnReadBack)
+{
+  for (RingBufferConfig::EmptyPolicy empty :
+       {RingBufferConfig::EMPTY_READBACK, RingBufferConfig::EMPTY_DO_NOTHING}) {
+    SCOPED_TRACE(empty);
+    RTC::RingBuffer<std::string> buffer(config(2, RingBufferConfig::FULL_OVERWRITE, empty));
+    std::string held = "held";
+    auto trade = [&held](std::string& slot) { held.swap(slot); };
+    EXPECT_EQ(BufferStatus::BUFFER_EMPTY, buffer.takeWith(trade));
+    buffer.write("a");
+    buffer.write("b");
+    EXPECT_EQ(BufferStatus::BUFFER_OK, buffer.takeWith(trade));
+    EXPECT_EQ("a", held);
+    EXPECT_EQ(BufferStatus::BUFFER_OK, buffer.takeWith(trade));
+    EXPECT_EQ("b", held);
+    const BufferStatus::Enum drained = empty == RingBufferConfig::EMPTY_READBACK ? BufferStatus::BUFFER_OK
+                                                                                 : BufferStatus::BUFFER_EMPTY;
+    EXPECT_EQ(drained, buffer.takeWith(trade));
+    EXPECT_EQ("b", held);
+    buffer.write("c");
+    buffer.write("d");
+    buffer.write("e");  // overwrites "c"
+    EXPECT_EQ(BufferStatus::BUFFER_OK, buffer.takeWith(trade));
+    EXPECT_EQ("d", held);
+    EXPECT_EQ(BufferStatus::BUFFER_OK, buffer.takeWith(trade));
+    EXPECT_EQ("e", held);
+  }
 }
 
 TEST(RingBuffer, BlockedReaderGetsTheNextWrite)

@@ -181,6 +181,51 @@ TEST_F(TwoProcess, LargeCameraImageCrossesProcesses)
   EXPECT_NE(std::string::npos, server->out().find(line.str())) << server->out();
 }
 
+// Each round writes all its images before the first is read, so that the
+// buffer's slots and the storage a put is received into change hands between
+// payloads of other sizes; every image arrives whole, in order, and the last
+// one is read again when nothing new came.
+TEST_F(TwoProcess, ImagesOfChangingSizesArriveWholeInOrder)
+{
+  struct Size { int width, height; };
+  const std::vector<std::vector<Size>> rounds = {
+    {{320, 240}},
+    {{640, 480}, {16, 12}, {800, 600}},
+    {{2, 2}, {1280, 720}},
+    {{64, 48}, {64, 48}, {1, 1}, {320, 240}},
+  };
+  RTC::PortService_var remoteOut = server->port("imageOut");
+  RTC::ConnectorProfile toLocal = qtest::dataConnector(remoteOut, local->imageIn.getPortRef());
+  ASSERT_EQ(RTC::RTC_OK, remoteOut->connect(toLocal));
+  int seed = 0;
+  unsigned long long last = 0;
+  for (const std::vector<Size>& round : rounds) {
+    std::vector<unsigned long long> sums;
+    for (const Size& size : round) {
+      RTC::CameraImage expected;
+      qtest::fillImage(expected, size.width, size.height, ++seed);
+      sums.push_back(qtest::checksum(expected));
+      std::ostringstream command;
+      command << "image " << size.width << " " << size.height << " " << seed;
+      ASSERT_TRUE(server->command(command.str(), "image 1")) << server->out();
+    }
+    for (size_t i = 0; i < round.size(); ++i) {
+      SCOPED_TRACE(std::to_string(round[i].width) + "x" + std::to_string(round[i].height));
+      ASSERT_TRUE(local->imageIn.isNew());
+      ASSERT_TRUE(local->imageIn.read());
+      EXPECT_EQ(round[i].width, local->imageInValue.width);
+      EXPECT_EQ(round[i].height, local->imageInValue.height);
+      EXPECT_EQ(static_cast<CORBA::ULong>(round[i].width * round[i].height * 3), local->imageInValue.pixels.length());
+      EXPECT_EQ(sums[i], qtest::checksum(local->imageInValue));
+    }
+    EXPECT_FALSE(local->imageIn.isNew());
+    last = sums.back();
+  }
+  local->imageInValue.pixels.length(0);
+  ASSERT_TRUE(local->imageIn.read());
+  EXPECT_EQ(last, qtest::checksum(local->imageInValue));
+}
+
 TEST(TwoProcessLimits, ImageAboveThePeersMessageLimitDropsThatConnection)
 {
   // A peer at omniORB's default limit of 2 MB cannot take a 1280x720 image.
