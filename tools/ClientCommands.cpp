@@ -3,12 +3,11 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
 #include "base/ComponentKinds.h"
+#include "tools/ArgumentNumbers.h"
 
 namespace quillon {
 namespace {
@@ -26,13 +25,6 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"pose", {1, 7}},  {"ports", {1, 1}},  {"connect", {2, 6}}, {"disconnect", {2, 2}},
   };
   return table;
-}
-
-// A whole argument that is a finite number.
-bool parseNumber(const std::string& text, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && std::isfinite(value);
 }
 
 // The pose given after the object's name: x y z roll pitch yaw.

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
+#include "tools/ArgumentNumbers.h"
 #include "tools/CallTimeout.h"
 
 namespace quillon {
@@ -48,15 +47,6 @@ std::string kindWords(PortKind kind) {
     case PortKind::Other: break;
   }
   return "not a data port";
-}
-
-bool wholeNumber(const std::string& text, long lowest, long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double n = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(n) || n != std::floor(n) || n < lowest || n > 1e9) return false;
-  value = static_cast<long>(n);
-  return true;
 }
 
 std::string pad(const std::string& text, std::size_t width) {
@@ -249,8 +239,11 @@ std::string parsePortCommand(const std::string& name, const std::vector<std::str
       if (value != "flush" && value != "new" && value != "periodic")
         return "--subscription takes flush, new or periodic, not '" + value + "'";
       command.subscription.type = value;
-    } else if (!wholeNumber(value, 1, command.subscription.bufferLength)) {
-      return "--buffer takes a whole number of samples from 1, not '" + value + "'";
+    } else {
+      double length = 0;
+      if (!parseWholeNumber(value, 1, length))
+        return "--buffer takes a whole number of samples from 1, not '" + value + "'";
+      command.subscription.bufferLength = static_cast<long>(length);
     }
   }
   if (name == "ports") {

@@ -1,24 +1,10 @@
 #include "tools/view/ViewOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
+#include "tools/ArgumentNumbers.h"
 #include "tools/ClientCommands.h"
 #include "tools/PortSubscription.h"
 
 namespace quillon {
-namespace {
-
-bool number(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(value);
-}
-
-}  // namespace
 
 std::string viewUsage() {
   return "usage: quillon-view [OPTIONS] [COMPONENT...]\n"
@@ -59,19 +45,19 @@ ViewParse parseViewArguments(const std::vector<std::string>& args, const std::st
       } else if (arg == "--bind") {
         o.address = value;
       } else if (arg == "--port") {
-        if (!number(value, n) || n < 0 || n > 65535 || n != std::floor(n)) {
+        if (!parseWholeNumber(value, 0, n) || n > 65535) {
           parse.error = "--port takes a port number from 0 to 65535, not '" + value + "'";
           return parse;
         }
         o.port = static_cast<int>(n);
       } else if (arg == "--timeout") {
-        if (!number(value, n) || n <= 0 || n > 3600) {
+        if (!parseNumber(value, n) || n <= 0 || n > 3600) {
           parse.error = "--timeout takes seconds above 0 (at most 3600), not '" + value + "'";
           return parse;
         }
         o.timeoutSeconds = n;
       } else if (arg == "--rate") {
-        if (!number(value, n) || n <= 0 || n > 1000) {
+        if (!parseNumber(value, n) || n <= 0 || n > 1000) {
           parse.error = "--rate takes samples per second above 0 (at most 1000), not '" + value + "'";
           return parse;
         }

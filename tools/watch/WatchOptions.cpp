@@ -1,27 +1,9 @@
 #include "tools/watch/WatchOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "runtime/OrbMessageLimit.h"
+#include "tools/ArgumentNumbers.h"
 
 namespace quillon {
-namespace {
-
-bool number(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(value);
-}
-
-bool whole(const std::string& text, double lowest, double& value) {
-  return number(text, value) && value >= lowest && value <= 1e9 && value == std::floor(value);
-}
-
-}  // namespace
 
 std::string watchUsage() {
   return "usage: quillon-watch [--nameserver HOST[:PORT]] [--seconds S] [--count N]\n"
@@ -67,19 +49,19 @@ WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::
       } else if (arg == "--save") {
         o.saveFolder = value;
       } else if (arg == "--seconds") {
-        if (!number(value, n) || n <= 0) {
+        if (!parseNumber(value, n) || n <= 0) {
           parse.error = "--seconds takes seconds above 0, not '" + value + "'";
           return parse;
         }
         o.seconds = n;
       } else if (arg == "--count") {
-        if (!whole(value, 0, n)) {
+        if (!parseWholeNumber(value, 0, n)) {
           parse.error = "--count takes a whole number of samples, not '" + value + "'";
           return parse;
         }
         o.count = static_cast<long>(n);
       } else if (arg == "--every") {
-        if (!whole(value, 1, n)) {
+        if (!parseWholeNumber(value, 1, n)) {
           parse.error = "--every takes a whole number from 1, not '" + value + "'";
           return parse;
         }
