@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/Pictures.h"
 #include "tools/view/FrameEncoding.h"
 
 namespace {
@@ -21,24 +22,9 @@ float floatAt(const std::string& frame, std::size_t offset) {
   return f;
 }
 
-RTC::PointCloud cloud(const std::vector<std::vector<double>>& points) {
-  RTC::PointCloud c;
-  c.points.length(static_cast<CORBA::ULong>(points.size()));
-  for (CORBA::ULong i = 0; i < c.points.length(); ++i) {
-    const std::vector<double>& p = points[i];
-    c.points[i].point.x = p[0];
-    c.points[i].point.y = p[1];
-    c.points[i].point.z = p[2];
-    c.points[i].colour.r = p[3];
-    c.points[i].colour.g = p[4];
-    c.points[i].colour.b = p[5];
-  }
-  return c;
-}
-
 TEST(CloudFrame, FifteenLittleEndianBytesAPointInTheRedGreenBlueOrder) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const RTC::PointCloud c = cloud({{1.5, -2.25, 3.0, 10, 20, 30},
+  const RTC::PointCloud c = ttest::pointCloud({{1.5, -2.25, 3.0, 10, 20, 30},
                                    {nan, 0, 0, 1, 1, 1},
                                    {0.5, 0.25, -0.125, -4, 300, 254.9}});
   const struct {
@@ -68,7 +54,7 @@ TEST(CloudFrame, FifteenLittleEndianBytesAPointInTheRedGreenBlueOrder) {
 TEST(CloudFrame, TakesAtMostTheLimitEvenlyAcrossTheCloud) {
   std::vector<std::vector<double>> points;
   for (int i = 0; i < 10; ++i) points.push_back({static_cast<double>(i), 0, 0, 0, 0, 0});
-  const RTC::PointCloud c = cloud(points);
+  const RTC::PointCloud c = ttest::pointCloud(points);
   const struct {
     std::size_t limit;
     std::vector<float> xs;

@@ -19,6 +19,21 @@ Decoded finish(png_image& png) {
 
 }  // namespace
 
+RTC::PointCloud pointCloud(const std::vector<std::vector<double>>& points) {
+  RTC::PointCloud c;
+  c.points.length(static_cast<CORBA::ULong>(points.size()));
+  for (CORBA::ULong i = 0; i < c.points.length(); ++i) {
+    const std::vector<double>& p = points[i];
+    c.points[i].point.x = p[0];
+    c.points[i].point.y = p[1];
+    c.points[i].point.z = p[2];
+    c.points[i].colour.r = p[3];
+    c.points[i].colour.g = p[4];
+    c.points[i].colour.b = p[5];
+  }
+  return c;
+}
+
 Decoded decodePng(const std::string& bytes) {
   png_image png;
   std::memset(&png, 0, sizeof png);

@@ -1,5 +1,5 @@
 #pragma once
-// Camera images made for tests, and PNG files read back by libpng's own
+// Camera images and point clouds made for tests, and PNG files read back by libpng's own
 // reader, independent of the encoder under test.
 #include <rtm/RTC.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -26,6 +26,9 @@ RTC::CameraImage bitmap(int width, int height, int bpp, F f) {
             static_cast<CORBA::Octet>(f(x, y, c));
   return image;
 }
+
+// A point cloud of the given points, each x, y, z, r, g, b.
+RTC::PointCloud pointCloud(const std::vector<std::vector<double>>& points);
 
 struct Decoded {
   bool ok = false;

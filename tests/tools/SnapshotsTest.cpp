@@ -61,18 +61,8 @@ TEST(CsvNumber, ShortestTextThatReadsBackTheSame) {
 }
 
 RTC::PointCloud cloud(const std::vector<std::vector<double>>& points) {
-  RTC::PointCloud c;
+  RTC::PointCloud c = ttest::pointCloud(points);
   c.tm = at(3, 250000000);
-  c.points.length(static_cast<CORBA::ULong>(points.size()));
-  for (CORBA::ULong i = 0; i < c.points.length(); ++i) {
-    const std::vector<double>& p = points[i];
-    c.points[i].point.x = p[0];
-    c.points[i].point.y = p[1];
-    c.points[i].point.z = p[2];
-    c.points[i].colour.r = p[3];
-    c.points[i].colour.g = p[4];
-    c.points[i].colour.b = p[5];
-  }
   return c;
 }
 
