@@ -79,12 +79,12 @@ TEST(TaskCodeRules, MapActionResults) {
 TEST(TaskKinds, EveryComponentKindHasANumberOfItsOwn) {
   const std::pair<std::int32_t, std::int32_t> numbers[] = {
       {SPAWNROBOT, 2},  {SPAWNRANGE, 3},  {SPAWNCAMERA, 4},    {SPAWNACCEL, 15},   {SPAWNGYRO, 16},
-      {SPAWNDEPTH, 17}, {SPAWNOBJECT, 18}, {GETOBJECTPOSE, 19}, {SETOBJECTPOSE, 20}};
+      {SPAWNDEPTH, 17}, {SPAWNOBJECT, 18}, {GETOBJECTPOSE, 19}, {SETOBJECTPOSE, 20}, {UNSYNCRTC, 21}};
   for (const auto& n : numbers) EXPECT_EQ(n.first, n.second);
-  EXPECT_EQ(lastTaskKind, 20);
+  EXPECT_EQ(lastTaskKind, 21);
   std::set<std::int32_t> taken = {START,      STOP,       LOADPROJECT,   PAUSE,        KILLRTC,
                                   KILLALLRTC, SYNCRTC,    10,            11,           GETSYNCRTC,
-                                  GETSIMTIME, GETSIMSTEP, GETOBJECTPOSE, SETOBJECTPOSE};
+                                  GETSIMTIME, GETSIMSTEP, GETOBJECTPOSE, SETOBJECTPOSE, UNSYNCRTC};
   for (const quillon::ComponentKind& kind : quillon::componentKinds()) {
     EXPECT_TRUE(taken.insert(kind.taskKind).second) << kind.typeName << " " << kind.taskKind;
     EXPECT_TRUE(quillon::isExecutableKind(kind.taskKind)) << kind.typeName;
