@@ -227,7 +227,7 @@ TEST_F(TaskQueueTest, ReservedKindsSucceedSilently) {
 }
 
 TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
-  for (std::int32_t kind : {21, 25, 1000, -1, -7}) {
+  for (std::int32_t kind : {lastTaskKind + 1, 25, 1000, -1, -7}) {
     servicetest::CapturedStdout captured;
     postTask(task(kind, "x"));
     executeNextTask();
@@ -241,7 +241,7 @@ TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
 // Such a task would wait for an answer forever: the request fails at once
 // and leaves nothing in the queue.
 TEST_F(TaskQueueTest, RequestsOfKindsTheExecutorDropsFailAtOnce) {
-  for (std::int32_t kind : {21, -1}) {
+  for (std::int32_t kind : {lastTaskKind + 1, -1}) {
     servicetest::CapturedStdout captured;
     EXPECT_EQ(requestTask(task(kind, "x")).code, -3) << kind;
     EXPECT_EQ(takeTask().kind, -1) << kind;
