@@ -12,6 +12,31 @@ namespace {
 
 std::string describe(const CORBA::Exception& e) { return e._name(); }
 
+// Activates a component in its first own context, where a released one goes
+// on; 0, or -1 with a line.
+int activateInOwnContext(RTC::RTObject_ptr rtc, const std::string& name) {
+  try {
+    RTC::ExecutionContextList_var own = rtc->get_owned_contexts();
+    if (own->length() == 0 || CORBA::is_nil(own[0])) {
+      quillon::printLine(" -- It owns no ExecutionContext to go on in. Left inactive.");
+      return -1;
+    }
+    const RTC::ReturnCode_t result = own[0]->activate_component(rtc);
+    if (result != RTC::RTC_OK) {
+      quillon::printLine(" -- Activating it in its own ExecutionContext returns " +
+                         std::to_string(static_cast<int>(result)));
+      return -1;
+    }
+    std::ostringstream line;
+    line << " -- Activated in its own ExecutionContext (EC[0], " << own[0]->get_rate() << " Hz).";
+    quillon::printLine(line.str());
+    return 0;
+  } catch (const CORBA::Exception& e) {
+    quillon::printLine(" -- RTC(" + name + ") does not answer (" + describe(e) + "). Left as it is.");
+    return -1;
+  }
+}
+
 }  // namespace
 
 bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, quillon::OwnedContext extraContext) {
@@ -191,26 +216,7 @@ int RTCHolder::unsync(const std::string& name) {
       quillon::printLine(" -- Inactive; left so in its own ExecutionContext.");
       return 0;
     }
-    try {
-      RTC::ExecutionContextList_var own = rtc->get_owned_contexts();
-      if (own->length() == 0 || CORBA::is_nil(own[0])) {
-        quillon::printLine(" -- It owns no ExecutionContext to go on in. Left inactive.");
-        return -1;
-      }
-      const RTC::ReturnCode_t result = own[0]->activate_component(rtc.in());
-      if (result != RTC::RTC_OK) {
-        quillon::printLine(" -- Activating it in its own ExecutionContext returns " +
-                           std::to_string(static_cast<int>(result)));
-        return -1;
-      }
-      std::ostringstream line;
-      line << " -- Activated in its own ExecutionContext (EC[0], " << own[0]->get_rate() << " Hz).";
-      quillon::printLine(line.str());
-      return 0;
-    } catch (const CORBA::Exception& e) {
-      quillon::printLine(" -- RTC(" + name + ") does not answer (" + describe(e) + "). Left as it is.");
-      return -1;
-    }
+    return activateInOwnContext(rtc.in(), name);
   }
   return -1;
 }

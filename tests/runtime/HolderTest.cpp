@@ -484,9 +484,11 @@ TEST_F(HolderTest, UnsyncLetsASynchronisedComponentGoOnInItsOwnContext) {
   Probe running = makeProbe("exec_cxt.periodic.rate=20");
   Probe idle = makeProbe("exec_cxt.periodic.rate=20");
   Probe spawned = makeProbe();
+  Probe homeless = makeProbe("test.noContext=1");
   capture([&] {
     holder.add(spawned.ref(), "spawned", nullptr);
     holder.add(running.ref(), "ns/running.rtc", quillon::OwnedContext(contextFor(running.ref(), 20.0)));
+    holder.add(homeless.ref(), "ns/homeless.rtc", quillon::OwnedContext(contextFor(homeless.ref(), 20.0)));
     holder.startAll();
     holder.add(idle.ref(), "ns/idle.rtc", quillon::OwnedContext(contextFor(idle.ref(), 20.0)));
   });
@@ -497,9 +499,19 @@ TEST_F(HolderTest, UnsyncLetsASynchronisedComponentGoOnInItsOwnContext) {
   EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("absent"), -1); }), "");
   EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("spawned"), -1); }),
             " -- RTC(spawned) was spawned for a scene object, not synchronised. Not released.\n");
-  EXPECT_EQ(holder.entries().size(), 3u);
+  EXPECT_EQ(holder.entries().size(), 4u);
 
-  const int before = deletedContexts;
+  // One that owns no context of its own is released all the same, and the
+  // failure to go on says so.
+  int before = deletedContexts;
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("ns/homeless.rtc"), -1); }),
+            " - Releasing RTC(ns/homeless.rtc) from the simulation\n"
+            " -- Removed from the simulation's ExecutionContext.\n"
+            " -- It owns no ExecutionContext to go on in. Left inactive.\n");
+  EXPECT_EQ(deletedContexts, before + 1);
+  EXPECT_EQ(holder.find("ns/homeless.rtc"), nullptr);
+
+  before = deletedContexts;
   probe::clearLog();
   EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("ns/running.rtc"), 0); }),
             " - Releasing RTC(ns/running.rtc) from the simulation\n"
@@ -538,6 +550,7 @@ TEST_F(HolderTest, UnsyncLetsASynchronisedComponentGoOnInItsOwnContext) {
   own->tick();
   EXPECT_EQ(running.impl->exit(), RTC::RTC_OK);
   EXPECT_EQ(idle.impl->exit(), RTC::RTC_OK);
+  EXPECT_EQ(homeless.impl->exit(), RTC::RTC_OK);
 }
 
 TEST_F(HolderTest, SynchronisedEntryIsDrivenThroughItsGivenContext) {
