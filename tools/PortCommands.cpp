@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "runtime/PublishedAddress.h"
 #include "tools/ArgumentNumbers.h"
 #include "tools/CallTimeout.h"
 
@@ -90,19 +91,23 @@ RTC::RTObject_ptr resolve(Naming& naming, const std::string& path, double timeou
 // next); a change to a connection is not repeated.
 enum class Call { LookUp, Change };
 
+// The first call on a component found in the naming service names the
+// address its reference publishes when that is why it cannot be reached.
 template <class Calls>
-auto onComponent(const std::string& path, double timeout, Call call, Calls calls) -> decltype(calls()) {
+auto onComponent(const std::string& path, double timeout, Call call, Calls calls,
+                 CORBA::Object_ptr found = CORBA::Object::_nil()) -> decltype(calls()) {
   try {
     return calls();
   } catch (const CORBA::SystemException& e) {
-    throw Told{1, path + " " + callFailure(e, timeout), call == Call::LookUp};
+    const std::string why = explainUnreachable(found, e, "the corba.endpoints of its process");
+    throw Told{1, path + " " + callFailure(e, timeout) + (why.empty() ? "" : ": " + why), call == Call::LookUp};
   }
 }
 
 Port findPort(Naming& naming, const PortEndpoint& endpoint, double timeout) {
   RTC::RTObject_var rtc = resolve(naming, endpoint.path, timeout);
   const std::vector<Port> ports =
-      onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+      onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); }, rtc.in());
   std::string names;
   for (const Port& port : ports) {
     if (namesPort(port.info.fullName, endpoint.port)) return port;
@@ -163,7 +168,7 @@ int execute(Naming& naming, const PortCommand& command, double timeout, std::ost
   if (command.name == "ports") {
     RTC::RTObject_var rtc = resolve(naming, command.path, timeout);
     const std::vector<Port> ports =
-        onComponent(command.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+        onComponent(command.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); }, rtc.in());
     std::vector<PortListing> listings;
     for (const Port& port : ports) listings.push_back(listPort(port, command.path, timeout));
     out << portsText(command.path, listings);

@@ -22,6 +22,7 @@
 #include "examples/arm_controller/ArmController.h"
 #include "examples/arm_controller/ControllerLogic.h"
 #include "runtime/ManagerGuard.h"
+#include "runtime/PublishedAddress.h"
 
 namespace {
 
@@ -71,9 +72,10 @@ bool connectToRobot(RTC::Manager& manager, ArmController& controller, const std:
                         std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000));
   std::string lastProblem = "not looked for";
   for (;;) {
+    CORBA::Object_var object;
     try {
       RTC::CorbaNaming naming(manager.getORB(), nameServer.c_str());
-      CORBA::Object_var object = naming.resolve(robotPath.c_str());
+      object = naming.resolve(robotPath.c_str());
       RTC::RTObject_var robot = RTC::RTObject::_narrow(object);
       if (CORBA::is_nil(robot)) {
         lastProblem = "it is not a component";
@@ -97,6 +99,14 @@ bool connectToRobot(RTC::Manager& manager, ArmController& controller, const std:
     } catch (CosNaming::NamingContext::NotFound&) {
       lastProblem = "it is not bound";
     } catch (CORBA::SystemException& e) {
+      // Bound but out of reach: the robot's reference may publish an address
+      // of the simulator's machine that this one cannot reach.
+      const std::string why = quillon::explainUnreachable(object.in(), e, "the simulator's corba.endpoints");
+      if (!why.empty()) {
+        std::cerr << "arm_controller: " << robotPath << " is in the naming service at " << nameServer
+                  << ", but " << why << "\n";
+        return false;
+      }
       lastProblem = std::string("CORBA error ") + e._name();
     } catch (CORBA::UserException& e) {
       lastProblem = std::string("naming error ") + e._name();

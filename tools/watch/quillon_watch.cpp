@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/ManagerGuard.h"
+#include "runtime/PublishedAddress.h"
 #include "tools/InletComponent.h"
 #include "tools/PortSubscription.h"
 #include "tools/SampleInlet.h"
@@ -59,10 +60,12 @@ struct Watch {
 
 // Finds each target's port and makes its inlet; false after telling why not.
 bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& watches) {
+  RTC::RTObject_var rtc;
   try {
     quillon::Naming namingClient(orb, naming);
     for (Watch& w : watches) {
-      RTC::RTObject_var rtc = namingClient.resolveComponent(w.target.path);
+      rtc = RTC::RTObject::_nil();
+      rtc = namingClient.resolveComponent(w.target.path);
       for (const quillon::Port& port : quillon::componentPorts(rtc.in())) {
         if (!quillon::namesPort(port.info.fullName, w.target.port)) continue;
         w.remote = port.ref;
@@ -84,7 +87,9 @@ bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& w
   } catch (const quillon::PortError& e) {
     std::cerr << "quillon-watch: " << e.what() << "\n";
   } catch (const CORBA::SystemException& e) {
-    std::cerr << "quillon-watch: CORBA error " << e._name() << " while looking up the components\n";
+    const std::string why = quillon::explainUnreachable(rtc.in(), e, "the corba.endpoints of its process");
+    std::cerr << "quillon-watch: CORBA error " << e._name() << " while looking up the components"
+              << (why.empty() ? "" : ": " + why) << "\n";
   }
   return false;
 }
