@@ -27,8 +27,7 @@ std::string endpointList(const std::vector<Endpoint> &endpoints);
 enum class Reach { Open, Refused, Unreachable };
 struct Probe {
   Reach reach = Reach::Unreachable;
-  std::string
-      reason; // the system's words for a failure, or "no answer within 2 s"
+  std::string reason;  // the system's words for a failure, or "no answer within 2 s"
 };
 
 // One TCP connection attempt, given up after timeoutSeconds.
@@ -38,17 +37,14 @@ Probe probeEndpoint(const Endpoint &endpoint, double timeoutSeconds);
 // (probes[i] belongs to endpoints[i]); empty when one of them takes
 // connections, as the address is then not the fault. chooser names where
 // the address was chosen ("the simulator's corba.endpoints").
-std::string reachExplanation(const std::vector<Endpoint> &endpoints,
-                             const std::vector<Probe> &probes,
+std::string reachExplanation(const std::vector<Endpoint> &endpoints, const std::vector<Probe> &probes,
                              const std::string &chooser);
 
 // For a call on object (of this process's ORB) that failed with e: probes the
 // addresses its reference publishes when e is a failure to connect (TRANSIENT,
 // or a time-out that may have been spent connecting) and returns
 // reachExplanation's words, else "". Never throws.
-std::string explainUnreachable(CORBA::Object_ptr object,
-                               const CORBA::SystemException &e,
-                               const std::string &chooser);
+std::string explainUnreachable(CORBA::Object_ptr object, const CORBA::SystemException &e, const std::string &chooser);
 
 // This machine's IPv4 interfaces that are up and not loopback, as
 // "name address".
@@ -56,13 +52,11 @@ std::vector<std::string> networkInterfaces();
 
 // Whether the manager's configuration chooses the published address itself:
 // corba.endpoints or corba.endpoint set, or an -ORBendPoint in corba.args.
-bool endpointsChosen(const std::string &endpoints, const std::string &endpoint,
-                     const std::string &orbArgs);
+bool endpointsChosen(const std::string &endpoints, const std::string &endpoint, const std::string &orbArgs);
 
 // The line a process prints at start when it has several interfaces and
 // chose no endpoint, else "".
-std::string severalInterfacesLine(const std::vector<std::string> &interfaces,
-                                  bool chosen,
+std::string severalInterfacesLine(const std::vector<std::string> &interfaces, bool chosen,
                                   const std::vector<Endpoint> &published);
 
-} // namespace quillon
+}  // namespace quillon

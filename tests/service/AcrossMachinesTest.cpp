@@ -24,7 +24,7 @@ const char *const kSimulatorAddress = "198.51.100.2";
 const char *const kIslandAddress = "203.0.113.2";
 
 class TwoMachines {
-public:
+ public:
   TwoMachines() {
     const std::string id = std::to_string(getpid() % 100000);
     tools_ = "q27t" + id;
@@ -36,18 +36,13 @@ public:
     const std::vector<std::vector<std::string>> steps = {
         {"netns", "add", tools_},
         {"netns", "add", simulator_},
-        {"-n", simulator_, "link", "add", "island0", "type", "veth", "peer",
-         "name", "island1"},
-        {"-n", simulator_, "addr", "add", std::string(kIslandAddress) + "/24",
-         "dev", "island0"},
+        {"-n", simulator_, "link", "add", "island0", "type", "veth", "peer", "name", "island1"},
+        {"-n", simulator_, "addr", "add", std::string(kIslandAddress) + "/24", "dev", "island0"},
         {"-n", simulator_, "link", "set", "island0", "up"},
         {"-n", simulator_, "link", "set", "island1", "up"},
-        {"link", "add", "q27l" + id, "netns", tools_, "type", "veth", "peer",
-         "name", "q27r" + id, "netns", simulator_},
-        {"-n", tools_, "addr", "add", std::string(kToolsAddress) + "/24", "dev",
-         "q27l" + id},
-        {"-n", simulator_, "addr", "add",
-         std::string(kSimulatorAddress) + "/24", "dev", "q27r" + id},
+        {"link", "add", "q27l" + id, "netns", tools_, "type", "veth", "peer", "name", "q27r" + id, "netns", simulator_},
+        {"-n", tools_, "addr", "add", std::string(kToolsAddress) + "/24", "dev", "q27l" + id},
+        {"-n", simulator_, "addr", "add", std::string(kSimulatorAddress) + "/24", "dev", "q27r" + id},
         {"-n", tools_, "link", "set", "q27l" + id, "up"},
         {"-n", simulator_, "link", "set", "q27r" + id, "up"},
         {"-n", tools_, "link", "set", "lo", "up"},
@@ -58,8 +53,7 @@ public:
       argv.insert(argv.end(), step.begin(), step.end());
       const qtest::ProcessResult r = qtest::runProcess(argv, "", 10);
       if (r.exitCode != 0) {
-        problem_ =
-            "ip " + step[0] + " " + step[1] + " " + step[2] + ": " + r.err;
+        problem_ = "ip " + step[0] + " " + step[1] + " " + step[2] + ": " + r.err;
         return;
       }
     }
@@ -75,17 +69,11 @@ public:
   // Empty when both machines are up.
   const std::string &problem() const { return problem_; }
 
-  std::vector<std::string> onTools(const std::vector<std::string> &argv) const {
-    return in(tools_, argv);
-  }
-  std::vector<std::string>
-  onSimulator(const std::vector<std::string> &argv) const {
-    return in(simulator_, argv);
-  }
+  std::vector<std::string> onTools(const std::vector<std::string> &argv) const { return in(tools_, argv); }
+  std::vector<std::string> onSimulator(const std::vector<std::string> &argv) const { return in(simulator_, argv); }
 
-private:
-  static std::vector<std::string> in(const std::string &ns,
-                                     const std::vector<std::string> &argv) {
+ private:
+  static std::vector<std::string> in(const std::string &ns, const std::vector<std::string> &argv) {
     std::vector<std::string> all = {kIp, "netns", "exec", ns};
     all.insert(all.end(), argv.begin(), argv.end());
     return all;
@@ -98,35 +86,29 @@ private:
 // The naming service on the tools' machine, the simulator host on the other,
 // with the rtc.conf lines given.
 class Lab {
-public:
+ public:
   explicit Lab(const TwoMachines &machines, const std::string &confLines)
-      : machines_(machines), port_(qtest::freePort()),
+      : machines_(machines),
+        port_(qtest::freePort()),
         nameServer_(std::string(kToolsAddress) + ":" + std::to_string(port_)) {
-    names_.reset(new qtest::BackgroundProcess(machines.onTools(
-        {"/usr/bin/omniNames", "-start", std::to_string(port_), "-datadir",
-         namesDir_.path(), "-ORBendPoint", "giop:tcp:" + nameServer_})));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    names_.reset(new qtest::BackgroundProcess(
+        machines.onTools({"/usr/bin/omniNames", "-start", std::to_string(port_), "-datadir", namesDir_.path(),
+                          "-ORBendPoint", "giop:tcp:" + nameServer_})));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
       const qtest::ProcessResult r = qtest::runProcess(
-          machines.onTools({"/usr/bin/nameclt", "-ior",
-                            "corbaloc::" + nameServer_ + "/NameService",
-                            "list"}),
-          "", 5);
-      if (r.exitCode == 0)
-        break;
+          machines.onTools({"/usr/bin/nameclt", "-ior", "corbaloc::" + nameServer_ + "/NameService", "list"}), "", 5);
+      if (r.exitCode == 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    const std::string conf = qtest::writeFile(
-        hostDir_.file("rtc.conf"),
-        "corba.nameservers: " + nameServer_ +
-            "\nmanager.shutdown_on_nortcs: NO\nmanager.shutdown_auto: NO\n"
-            "logger.enable: NO\n" +
-            confLines);
-    host_.reset(new qtest::BackgroundProcess(
-        machines.onSimulator({qtest::binDir() + "/quillon-host", "--plugin",
-                              qtest::binDir() + "/libv_repExtQuillon.so"}),
-        {"RTC_MANAGER_CONFIG=" + conf}));
+    const std::string conf =
+        qtest::writeFile(hostDir_.file("rtc.conf"), "corba.nameservers: " + nameServer_ +
+                                                        "\nmanager.shutdown_on_nortcs: NO\nmanager.shutdown_auto: NO\n"
+                                                        "logger.enable: NO\n" +
+                                                        confLines);
+    host_.reset(new qtest::BackgroundProcess(machines.onSimulator({qtest::binDir() + "/quillon-host", "--plugin",
+                                                                   qtest::binDir() + "/libv_repExtQuillon.so"}),
+                                             {"RTC_MANAGER_CONFIG=" + conf}));
   }
   ~Lab() {
     host_->writeLine("quit");
@@ -138,13 +120,12 @@ public:
   qtest::BackgroundProcess &host() { return *host_; }
 
   qtest::ProcessResult quillon(const std::vector<std::string> &args) {
-    std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n",
-                                     nameServer_};
+    std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", nameServer_};
     argv.insert(argv.end(), args.begin(), args.end());
     return qtest::runProcess(machines_.onTools(argv), "", 30);
   }
 
-private:
+ private:
   const TwoMachines &machines_;
   qtest::TempDir namesDir_;
   qtest::TempDir hostDir_;
@@ -155,11 +136,10 @@ private:
 };
 
 class AcrossMachines : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!machines_.problem().empty())
-      GTEST_SKIP() << "network namespaces cannot be made here ("
-                   << machines_.problem()
+      GTEST_SKIP() << "network namespaces cannot be made here (" << machines_.problem()
                    << "): the test needs root and iproute2";
   }
   TwoMachines machines_;
@@ -169,8 +149,7 @@ protected:
 std::string publishedAddress(const std::string &out) {
   const std::string marker = " - ManagerRunner: components publish ";
   const std::string::size_type at = out.find(marker);
-  if (at == std::string::npos)
-    return "";
+  if (at == std::string::npos) return "";
   const std::string::size_type begin = at + marker.size();
   return out.substr(begin, out.find('\n', begin) - begin);
 }
@@ -181,12 +160,9 @@ std::string publishedAddress(const std::string &out) {
 // address and what chooses it instead of calling the simulator gone.
 TEST_F(AcrossMachines, AnUnreachablePublishedAddressIsNamed) {
   Lab lab(machines_, "");
-  ASSERT_TRUE(lab.host().waitForOutput("corba.endpoints is not set", 30))
-      << lab.host().out();
+  ASSERT_TRUE(lab.host().waitForOutput("corba.endpoints is not set", 30)) << lab.host().out();
   const std::string published = publishedAddress(lab.host().out());
-  ASSERT_EQ(published.compare(0, std::string(kIslandAddress).size() + 1,
-                              std::string(kIslandAddress) + ":"),
-            0)
+  ASSERT_EQ(published.compare(0, std::string(kIslandAddress).size() + 1, std::string(kIslandAddress) + ":"), 0)
       << lab.host().out();
   EXPECT_NE(lab.host().out().find(" - ManagerRunner: this machine has several "
                                   "network interfaces (island0 " +
@@ -194,23 +170,17 @@ TEST_F(AcrossMachines, AnUnreachablePublishedAddressIsNamed) {
             std::string::npos)
       << lab.host().out();
 
-  const std::string explained =
-      "publishes " + published + ", which this machine cannot reach (";
+  const std::string explained = "publishes " + published + ", which this machine cannot reach (";
   // DEDIRED is bound a moment after the line; the client's look-up may come
   // first.
   qtest::ProcessResult time;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   do {
     time = lab.quillon({"time"});
-  } while (time.err.find(explained) == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline);
+  } while (time.err.find(explained) == std::string::npos && std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(time.exitCode, 3) << time.err;
   EXPECT_NE(time.err.find(explained), std::string::npos) << time.err;
-  EXPECT_NE(
-      time.err.find("the simulator's corba.endpoints chooses that address"),
-      std::string::npos)
-      << time.err;
+  EXPECT_NE(time.err.find("the simulator's corba.endpoints chooses that address"), std::string::npos) << time.err;
 
   const qtest::ProcessResult ports = lab.quillon({"ports", "DEDIRED0"});
   EXPECT_EQ(ports.exitCode, 1) << ports.err;
@@ -221,25 +191,18 @@ TEST_F(AcrossMachines, AnUnreachablePublishedAddressIsNamed) {
 // published, nothing is said about interfaces, and the tools' machine runs
 // the simulator.
 TEST_F(AcrossMachines, TheChosenEndpointIsPublishedAndReached) {
-  Lab lab(machines_,
-          "corba.endpoints: " + std::string(kSimulatorAddress) + ":\n");
-  ASSERT_TRUE(
-      lab.host().waitForOutput(" - ManagerRunner: components publish ", 30))
-      << lab.host().out();
+  Lab lab(machines_, "corba.endpoints: " + std::string(kSimulatorAddress) + ":\n");
+  ASSERT_TRUE(lab.host().waitForOutput(" - ManagerRunner: components publish ", 30)) << lab.host().out();
   // The interfaces line would follow at once.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(publishedAddress(lab.host().out())
-                .compare(0, std::string(kSimulatorAddress).size() + 1,
-                         std::string(kSimulatorAddress) + ":"),
+                .compare(0, std::string(kSimulatorAddress).size() + 1, std::string(kSimulatorAddress) + ":"),
             0)
       << lab.host().out();
-  EXPECT_EQ(lab.host().out().find("several network interfaces"),
-            std::string::npos)
-      << lab.host().out();
+  EXPECT_EQ(lab.host().out().find("several network interfaces"), std::string::npos) << lab.host().out();
 
   qtest::ProcessResult time;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   do {
     time = lab.quillon({"time"});
   } while (time.exitCode == 3 && std::chrono::steady_clock::now() < deadline);
@@ -249,4 +212,4 @@ TEST_F(AcrossMachines, TheChosenEndpointIsPublishedAndReached) {
   EXPECT_NE(ports.out.find("simulatorPort"), std::string::npos) << ports.out;
 }
 
-} // namespace
+}  // namespace
