@@ -59,8 +59,9 @@ void reportNamingTimeout(RTC::Manager& manager, const char* operation, Clock::ti
 void reportPublishedEndpoints(RTC::Manager& manager) {
   std::vector<RTC::RTObject_impl*> components = manager.getComponents();
   if (components.empty()) return;
-  RTC::RTObject_var reference = components.front()->getObjRef();
-  CORBA::String_var ior = manager.getORB()->object_to_string(reference.in());
+  // The manager's own references, not duplicated: not to be released here.
+  RTC::RTObject_ptr reference = components.front()->getObjRef();
+  CORBA::String_var ior = manager.getORB()->object_to_string(reference);
   const std::vector<quillon::Endpoint> published = quillon::publishedEndpoints(ior.in());
   quillon::printLine(" - ManagerRunner: components publish " + quillon::endpointList(published));
   const coil::Properties& config = manager.getConfig();

@@ -31,14 +31,14 @@ int hexDigit(char c) {
   return -1;
 }
 
-void addEndpoint(std::vector<Endpoint> &endpoints, const char *host, unsigned port) {
+void addEndpoint(std::vector<Endpoint>& endpoints, const char* host, unsigned port) {
   Endpoint endpoint{host == nullptr ? "" : host, port};
-  for (const Endpoint &known : endpoints)
+  for (const Endpoint& known : endpoints)
     if (known.host == endpoint.host && known.port == endpoint.port) return;
   endpoints.push_back(endpoint);
 }
 
-void addAlternates(std::vector<Endpoint> &endpoints, const IOP::MultipleComponentProfile &components) {
+void addAlternates(std::vector<Endpoint>& endpoints, const IOP::MultipleComponentProfile& components) {
   for (CORBA::ULong i = 0; i < components.length(); ++i) {
     if (components[i].tag != IOP::TAG_ALTERNATE_IIOP_ADDRESS) continue;
     cdrEncapsulationStream stream(components[i].component_data.get_buffer(), components[i].component_data.length(), 1);
@@ -54,7 +54,7 @@ std::string secondsWords(double seconds) {
   return text.str();
 }
 
-bool isConnectFailure(const CORBA::SystemException &e) {
+bool isConnectFailure(const CORBA::SystemException& e) {
   if (CORBA::TIMEOUT::_downcast(&e) != nullptr) return true;
   if (CORBA::TRANSIENT::_downcast(&e) == nullptr) return false;
   // A connection that was made and then dropped says nothing about the address.
@@ -63,7 +63,7 @@ bool isConnectFailure(const CORBA::SystemException &e) {
 
 }  // namespace
 
-std::vector<Endpoint> publishedEndpoints(const std::string &ior) {
+std::vector<Endpoint> publishedEndpoints(const std::string& ior) {
   std::vector<Endpoint> endpoints;
   if (ior.size() < 6 || ior.compare(0, 4, "IOR:") != 0 || ior.size() % 2 != 0) return endpoints;
   std::vector<CORBA::Octet> octets;
@@ -94,28 +94,28 @@ std::vector<Endpoint> publishedEndpoints(const std::string &ior) {
         addAlternates(endpoints, components);
       }
     }
-  } catch (const CORBA::SystemException &) {
+  } catch (const CORBA::SystemException&) {
     endpoints.clear();
   }
   return endpoints;
 }
 
-std::string endpointList(const std::vector<Endpoint> &endpoints) {
+std::string endpointList(const std::vector<Endpoint>& endpoints) {
   std::string text;
-  for (const Endpoint &endpoint : endpoints) {
+  for (const Endpoint& endpoint : endpoints) {
     if (!text.empty()) text += ", ";
     text += endpoint.host + ":" + std::to_string(endpoint.port);
   }
   return text;
 }
 
-Probe probeEndpoint(const Endpoint &endpoint, double timeoutSeconds) {
+Probe probeEndpoint(const Endpoint& endpoint, double timeoutSeconds) {
   Probe probe;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
-  addrinfo *found = nullptr;
+  addrinfo* found = nullptr;
   const int lookup = getaddrinfo(endpoint.host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found);
   if (lookup != 0) {
     probe.reason = gai_strerror(lookup);
@@ -155,31 +155,25 @@ Probe probeEndpoint(const Endpoint &endpoint, double timeoutSeconds) {
   return probe;
 }
 
-std::string reachExplanation(const std::vector<Endpoint> &endpoints, const std::vector<Probe> &probes,
-                             const std::string &chooser) {
+std::string reachExplanation(const std::vector<Endpoint>& endpoints, const std::vector<Probe>& probes,
+                             const std::string& chooser) {
   if (endpoints.empty() || probes.size() != endpoints.size()) return "";
   std::vector<Endpoint> unreachable;
   std::string reasons;
-  bool refused = false;
   for (std::size_t i = 0; i < probes.size(); ++i) {
     if (probes[i].reach == Reach::Open) return "";
-    if (probes[i].reach == Reach::Refused) {
-      refused = true;
-      continue;
-    }
+    if (probes[i].reach == Reach::Refused) continue;
     unreachable.push_back(endpoints[i]);
     if (reasons.find(probes[i].reason) == std::string::npos)
       reasons += (reasons.empty() ? "" : "; ") + probes[i].reason;
   }
-  if (unreachable.empty()) {
-    // The address is reached, and nothing listens there: the process is gone.
-    return refused ? "nothing listens at " + endpointList(endpoints) + ", the address its reference publishes" : "";
-  }
+  // Reached and refused: the process is gone, which its callers say already.
+  if (unreachable.empty()) return "";
   return "its reference publishes " + endpointList(endpoints) + ", which this machine cannot reach (" + reasons +
          "); " + chooser + " chooses that address";
 }
 
-std::string explainUnreachable(CORBA::Object_ptr object, const CORBA::SystemException &e, const std::string &chooser) {
+std::string explainUnreachable(CORBA::Object_ptr object, const CORBA::SystemException& e, const std::string& chooser) {
   if (!isConnectFailure(e) || CORBA::is_nil(object)) return "";
   try {
     // The process's ORB, already initialised: ORB_init hands it back.
@@ -188,30 +182,30 @@ std::string explainUnreachable(CORBA::Object_ptr object, const CORBA::SystemExce
     CORBA::String_var ior = orb->object_to_string(object);
     const std::vector<Endpoint> endpoints = publishedEndpoints(ior.in());
     std::vector<Probe> probes;
-    for (const Endpoint &endpoint : endpoints) probes.push_back(probeEndpoint(endpoint, 2.0));
+    for (const Endpoint& endpoint : endpoints) probes.push_back(probeEndpoint(endpoint, 2.0));
     return reachExplanation(endpoints, probes, chooser);
-  } catch (const CORBA::Exception &) {
+  } catch (const CORBA::Exception&) {
     return "";
   }
 }
 
 std::vector<std::string> networkInterfaces() {
   std::vector<std::string> interfaces;
-  ifaddrs *list = nullptr;
+  ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return interfaces;
-  for (const ifaddrs *i = list; i != nullptr; i = i->ifa_next) {
+  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
     if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
     if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
     char address[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr, address, sizeof(address));
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, address, sizeof(address));
     interfaces.push_back(std::string(i->ifa_name) + " " + address);
   }
   freeifaddrs(list);
   return interfaces;
 }
 
-bool endpointsChosen(const std::string &endpoints, const std::string &endpoint, const std::string &orbArgs) {
-  auto blank = [](const std::string &text) {
+bool endpointsChosen(const std::string& endpoints, const std::string& endpoint, const std::string& orbArgs) {
+  auto blank = [](const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
   };
   std::string args(orbArgs);
@@ -219,11 +213,11 @@ bool endpointsChosen(const std::string &endpoints, const std::string &endpoint, 
   return !blank(endpoints) || !blank(endpoint) || args.find("-orbendpoint") != std::string::npos;
 }
 
-std::string severalInterfacesLine(const std::vector<std::string> &interfaces, bool chosen,
-                                  const std::vector<Endpoint> &published) {
+std::string severalInterfacesLine(const std::vector<std::string>& interfaces, bool chosen,
+                                  const std::vector<Endpoint>& published) {
   if (chosen || interfaces.size() < 2) return "";
   std::string listed;
-  for (const std::string &i : interfaces) listed += (listed.empty() ? "" : ", ") + i;
+  for (const std::string& i : interfaces) listed += (listed.empty() ? "" : ", ") + i;
   return "this machine has several network interfaces (" + listed +
          ") and corba.endpoints is not set: the components publish " +
          (published.empty() ? std::string("the ORB's first one") : endpointList(published)) +

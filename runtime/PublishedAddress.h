@@ -18,10 +18,10 @@ struct Endpoint {
 // The IIOP addresses a stringified reference ("IOR:...") publishes: each
 // profile's own, then its alternate addresses, without repeats. Empty for
 // any other text or one that does not decode.
-std::vector<Endpoint> publishedEndpoints(const std::string &ior);
+std::vector<Endpoint> publishedEndpoints(const std::string& ior);
 
 // "198.51.100.2:40123, 203.0.113.2:40123".
-std::string endpointList(const std::vector<Endpoint> &endpoints);
+std::string endpointList(const std::vector<Endpoint>& endpoints);
 
 // What a plain TCP connection to an endpoint found.
 enum class Reach { Open, Refused, Unreachable };
@@ -31,20 +31,20 @@ struct Probe {
 };
 
 // One TCP connection attempt, given up after timeoutSeconds.
-Probe probeEndpoint(const Endpoint &endpoint, double timeoutSeconds);
+Probe probeEndpoint(const Endpoint& endpoint, double timeoutSeconds);
 
 // The words added to a failed call when the published addresses explain it
 // (probes[i] belongs to endpoints[i]); empty when one of them takes
-// connections, as the address is then not the fault. chooser names where
+// connections or all refuse them, as the address is then not the fault. chooser names where
 // the address was chosen ("the simulator's corba.endpoints").
-std::string reachExplanation(const std::vector<Endpoint> &endpoints, const std::vector<Probe> &probes,
-                             const std::string &chooser);
+std::string reachExplanation(const std::vector<Endpoint>& endpoints, const std::vector<Probe>& probes,
+                             const std::string& chooser);
 
 // For a call on object (of this process's ORB) that failed with e: probes the
 // addresses its reference publishes when e is a failure to connect (TRANSIENT,
 // or a time-out that may have been spent connecting) and returns
 // reachExplanation's words, else "". Never throws.
-std::string explainUnreachable(CORBA::Object_ptr object, const CORBA::SystemException &e, const std::string &chooser);
+std::string explainUnreachable(CORBA::Object_ptr object, const CORBA::SystemException& e, const std::string& chooser);
 
 // This machine's IPv4 interfaces that are up and not loopback, as
 // "name address".
@@ -52,11 +52,11 @@ std::vector<std::string> networkInterfaces();
 
 // Whether the manager's configuration chooses the published address itself:
 // corba.endpoints or corba.endpoint set, or an -ORBendPoint in corba.args.
-bool endpointsChosen(const std::string &endpoints, const std::string &endpoint, const std::string &orbArgs);
+bool endpointsChosen(const std::string& endpoints, const std::string& endpoint, const std::string& orbArgs);
 
 // The line a process prints at start when it has several interfaces and
 // chose no endpoint, else "".
-std::string severalInterfacesLine(const std::vector<std::string> &interfaces, bool chosen,
-                                  const std::vector<Endpoint> &published);
+std::string severalInterfacesLine(const std::vector<std::string>& interfaces, bool chosen,
+                                  const std::vector<Endpoint>& published);
 
 }  // namespace quillon

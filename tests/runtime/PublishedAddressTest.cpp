@@ -20,14 +20,14 @@ namespace {
 CORBA::ORB_ptr testOrb() {
   static CORBA::ORB_var orb = [] {
     int argc = 1;
-    const char *argv[] = {"published_address_test", nullptr};
-    return CORBA::ORB_init(argc, const_cast<char **>(argv));
+    const char* argv[] = {"published_address_test", nullptr};
+    return CORBA::ORB_init(argc, const_cast<char**>(argv));
   }();
   return orb.in();
 }
 
 // The IOR omniORB makes of a corbaloc: one profile per address.
-std::string iorOf(const std::string &corbaloc) {
+std::string iorOf(const std::string& corbaloc) {
   CORBA::Object_var object = testOrb()->string_to_object(corbaloc.c_str());
   CORBA::String_var ior = testOrb()->object_to_string(object.in());
   return ior.in();
@@ -35,20 +35,20 @@ std::string iorOf(const std::string &corbaloc) {
 
 TEST(PublishedAddress, DecodesEveryAddressOfAReference) {
   struct Case {
-    const char *corbaloc;
-    const char *endpoints;
+    const char* corbaloc;
+    const char* endpoints;
   } cases[] = {
       {"corbaloc::198.51.100.2:40123/NameService", "198.51.100.2:40123"},
       {"corbaloc::198.51.100.2:1,:203.0.113.2:2/Key", "198.51.100.2:1, 203.0.113.2:2"},
       {"corbaloc::simulator.example:2809/NameService", "simulator.example:2809"},
   };
-  for (const Case &c : cases)
+  for (const Case& c : cases)
     EXPECT_EQ(quillon::endpointList(quillon::publishedEndpoints(iorOf(c.corbaloc))), c.endpoints) << c.corbaloc;
 }
 
 TEST(PublishedAddress, TextThatIsNoReferenceGivesNoAddress) {
   const std::string ior = iorOf("corbaloc::198.51.100.2:40123/NameService");
-  for (const std::string &text :
+  for (const std::string& text :
        {std::string(), std::string("IOR:"), std::string("IOR:zz00"), std::string("corbaloc::198.51.100.2:1/K"),
         ior.substr(0, ior.size() / 2), ior.substr(0, ior.size() - 1)})
     EXPECT_TRUE(quillon::publishedEndpoints(text).empty()) << text;
@@ -60,10 +60,10 @@ TEST(PublishedAddress, ProbeTellsAListenerFromNone) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ASSERT_EQ(listen(listener, 1), 0);
   socklen_t length = sizeof(address);
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   const unsigned open = ntohs(address.sin_port);
   EXPECT_EQ(quillon::probeEndpoint({"127.0.0.1", open}, 2).reach, quillon::Reach::Open);
   close(listener);
@@ -83,9 +83,7 @@ TEST(PublishedAddress, ExplanationNamesOnlyWhatTheAddressesExplain) {
     std::string words;
   } cases[] = {
       {{unreachable, open}, ""},
-      {{refused, refused},
-       "nothing listens at 203.0.113.2:40123, 198.51.100.2:40123, the address "
-       "its reference publishes"},
+      {{refused, refused}, ""},
       {{unreachable, unreachable},
        "its reference publishes 203.0.113.2:40123, 198.51.100.2:40123, which "
        "this machine cannot reach (Network is "
@@ -100,7 +98,7 @@ TEST(PublishedAddress, ExplanationNamesOnlyWhatTheAddressesExplain) {
        "within 2 s); X chooses that address"},
       {{unreachable}, ""},
   };
-  for (const Case &c : cases) EXPECT_EQ(quillon::reachExplanation(two, c.probes, "X"), c.words);
+  for (const Case& c : cases) EXPECT_EQ(quillon::reachExplanation(two, c.probes, "X"), c.words);
   EXPECT_EQ(quillon::reachExplanation({}, {}, "X"), "");
 }
 
@@ -111,14 +109,14 @@ TEST(PublishedAddress, AConnectionThatWasMadeIsNotExplained) {
   // A refused connection on loopback: the process is gone, its address is fine.
   const std::string gone = "corbaloc::127.0.0.1:" + std::to_string(qtest::freePort()) + "/K";
   CORBA::Object_var stale = testOrb()->string_to_object(gone.c_str());
-  EXPECT_EQ(quillon::explainUnreachable(stale.in(), CORBA::TRANSIENT(), "X").find("nothing listens at 127.0.0.1:"), 0u);
+  EXPECT_EQ(quillon::explainUnreachable(stale.in(), CORBA::TRANSIENT(), "X"), "");
 }
 
 TEST(PublishedAddress, SeveralInterfacesAreSaidOnlyWhenNothingChoseOne) {
   struct Chosen {
-    const char *endpoints;
-    const char *endpoint;
-    const char *args;
+    const char* endpoints;
+    const char* endpoint;
+    const char* args;
     bool chosen;
   } chosen[] = {
       {"", "", "", false},
@@ -128,7 +126,7 @@ TEST(PublishedAddress, SeveralInterfacesAreSaidOnlyWhenNothingChoseOne) {
       {"", "", "-ORBendPoint giop:tcp:198.51.100.2:", true},
       {"", "", "-ORBendpoint giop:tcp::", true},
   };
-  for (const Chosen &c : chosen)
+  for (const Chosen& c : chosen)
     EXPECT_EQ(quillon::endpointsChosen(c.endpoints, c.endpoint, c.args), c.chosen)
         << c.endpoints << c.endpoint << c.args;
 

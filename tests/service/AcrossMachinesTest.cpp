@@ -16,12 +16,12 @@
 
 namespace {
 
-const char *const kIp = "/usr/sbin/ip";
+const char* const kIp = "/usr/sbin/ip";
 // Documentation ranges: never routed anywhere, here only between the two
 // namespaces.
-const char *const kToolsAddress = "198.51.100.1";
-const char *const kSimulatorAddress = "198.51.100.2";
-const char *const kIslandAddress = "203.0.113.2";
+const char* const kToolsAddress = "198.51.100.1";
+const char* const kSimulatorAddress = "198.51.100.2";
+const char* const kIslandAddress = "203.0.113.2";
 
 class TwoMachines {
  public:
@@ -48,7 +48,7 @@ class TwoMachines {
         {"-n", tools_, "link", "set", "lo", "up"},
         {"-n", simulator_, "link", "set", "lo", "up"},
     };
-    for (const std::vector<std::string> &step : steps) {
+    for (const std::vector<std::string>& step : steps) {
       std::vector<std::string> argv = {kIp};
       argv.insert(argv.end(), step.begin(), step.end());
       const qtest::ProcessResult r = qtest::runProcess(argv, "", 10);
@@ -63,17 +63,17 @@ class TwoMachines {
     qtest::runProcess({kIp, "netns", "del", simulator_}, "", 10);
     qtest::runProcess({kIp, "netns", "del", tools_}, "", 10);
   }
-  TwoMachines(const TwoMachines &) = delete;
-  TwoMachines &operator=(const TwoMachines &) = delete;
+  TwoMachines(const TwoMachines&) = delete;
+  TwoMachines& operator=(const TwoMachines&) = delete;
 
   // Empty when both machines are up.
-  const std::string &problem() const { return problem_; }
+  const std::string& problem() const { return problem_; }
 
-  std::vector<std::string> onTools(const std::vector<std::string> &argv) const { return in(tools_, argv); }
-  std::vector<std::string> onSimulator(const std::vector<std::string> &argv) const { return in(simulator_, argv); }
+  std::vector<std::string> onTools(const std::vector<std::string>& argv) const { return in(tools_, argv); }
+  std::vector<std::string> onSimulator(const std::vector<std::string>& argv) const { return in(simulator_, argv); }
 
  private:
-  static std::vector<std::string> in(const std::string &ns, const std::vector<std::string> &argv) {
+  static std::vector<std::string> in(const std::string& ns, const std::vector<std::string>& argv) {
     std::vector<std::string> all = {kIp, "netns", "exec", ns};
     all.insert(all.end(), argv.begin(), argv.end());
     return all;
@@ -87,7 +87,7 @@ class TwoMachines {
 // with the rtc.conf lines given.
 class Lab {
  public:
-  explicit Lab(const TwoMachines &machines, const std::string &confLines)
+  explicit Lab(const TwoMachines& machines, const std::string& confLines)
       : machines_(machines),
         port_(qtest::freePort()),
         nameServer_(std::string(kToolsAddress) + ":" + std::to_string(port_)) {
@@ -117,16 +117,16 @@ class Lab {
     names_->kill();
   }
 
-  qtest::BackgroundProcess &host() { return *host_; }
+  qtest::BackgroundProcess& host() { return *host_; }
 
-  qtest::ProcessResult quillon(const std::vector<std::string> &args) {
+  qtest::ProcessResult quillon(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", nameServer_};
     argv.insert(argv.end(), args.begin(), args.end());
     return qtest::runProcess(machines_.onTools(argv), "", 30);
   }
 
  private:
-  const TwoMachines &machines_;
+  const TwoMachines& machines_;
   qtest::TempDir namesDir_;
   qtest::TempDir hostDir_;
   int port_;
@@ -146,7 +146,7 @@ class AcrossMachines : public ::testing::Test {
 };
 
 // The published address that the host line names, "" when none was printed.
-std::string publishedAddress(const std::string &out) {
+std::string publishedAddress(const std::string& out) {
   const std::string marker = " - ManagerRunner: components publish ";
   const std::string::size_type at = out.find(marker);
   if (at == std::string::npos) return "";
