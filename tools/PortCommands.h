@@ -16,8 +16,7 @@ namespace quillon {
 
 struct PortCommand {
   std::string name;                     // ports | connect | disconnect
-  std::string component;                // ports: as given
-  std::string path;                     // ports: naming path
+  ComponentName component;              // ports
   std::vector<PortEndpoint> endpoints;  // connect, disconnect: output, then input
   Subscription subscription;            // connect
 };

@@ -3,7 +3,6 @@
 #include <rtm/RTC.h>
 
 #include <rtm/NVUtil.h>
-#include <sys/utsname.h>
 
 #include <new>
 #include <sstream>
@@ -60,26 +59,6 @@ void addBindings(const CosNaming::BindingList& bindings, CosNaming::NamingContex
 }
 
 }  // namespace
-
-std::string localHostName() {
-  struct utsname u;
-  return uname(&u) == 0 ? u.nodename : "localhost";
-}
-
-std::string componentPath(const std::string& nameOrPath, const std::string& hostName) {
-  if (nameOrPath.find('/') != std::string::npos) return nameOrPath;
-  return hostName + ".host_cxt/" + nameOrPath + ".rtc";
-}
-
-bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint) {
-  const std::string::size_type colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  endpoint.text = text;
-  endpoint.component = text.substr(0, colon);
-  endpoint.port = text.substr(colon + 1);
-  endpoint.path = componentPath(endpoint.component, hostName);
-  return true;
-}
 
 Naming::Naming(CORBA::ORB_ptr orb, const std::string& address) : address_(address) {
   try {
@@ -161,8 +140,16 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
   profile.ports.length(2);
   profile.ports[0] = RTC::PortService::_duplicate(out);
   profile.ports[1] = RTC::PortService::_duplicate(in);
-  auto set = [&profile](const char* key, const std::string& value) {
-    if (!value.empty()) NVUtil::appendStringValue(profile.properties, key, value.c_str());
+  std::vector<std::pair<std::string, std::string>> properties;
+  auto set = [&properties](const std::string& key, const std::string& value) {
+    if (value.empty()) return;
+    for (auto& property : properties) {
+      if (property.first == key) {
+        property.second = value;
+        return;
+      }
+    }
+    properties.emplace_back(key, value);
   };
   set("dataport.interface_type", "corba_cdr");
   set("dataport.dataflow_type", "push");
@@ -174,10 +161,15 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
     rate << subscription.pushRate;
     set("dataport.publisher.push_rate", rate.str());
   }
-  if (subscription.bufferLength > 0)
-    set("dataport.buffer.length", std::to_string(subscription.bufferLength));
+  if (subscription.bufferLength > 0) set("dataport.buffer.length", std::to_string(subscription.bufferLength));
   set("dataport.buffer.write.full_policy", subscription.fullPolicy);
   set("dataport.buffer.read.empty_policy", subscription.emptyPolicy);
+  for (const auto& property : subscription.properties) set(property.first, property.second);
+  profile.properties.length(static_cast<CORBA::ULong>(properties.size()));
+  for (CORBA::ULong i = 0; i < properties.size(); ++i) {
+    profile.properties[i].name = CORBA::string_dup(properties[i].first.c_str());
+    profile.properties[i].value <<= properties[i].second.c_str();
+  }
   return profile;
 }
 

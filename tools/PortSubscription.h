@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/ComponentNames.h"
+
 namespace quillon {
 
 // A look-up or connection that failed; the text names the peer.
@@ -27,24 +29,6 @@ class NotBound : public PortError {
  public:
   using PortError::PortError;
 };
-
-// This machine's name, as the middleware's naming format's %h gives it.
-std::string localHostName();
-
-// The naming path of a component given by instance name
-// ("<hostName>.host_cxt/<name>.rtc") or as a full path (any text with a '/').
-std::string componentPath(const std::string& nameOrPath, const std::string& hostName);
-
-// A port as the user names it: "COMPONENT:PORT".
-struct PortEndpoint {
-  std::string text;       // as given
-  std::string component;  // instance name or naming path, as given
-  std::string path;       // naming path
-  std::string port;       // without the instance prefix
-};
-
-// "COMPONENT:PORT", the component an instance name (on hostName) or a path.
-bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint);
 
 // A naming service, reached at the address a user gave (host[:port]).
 class Naming {
@@ -99,6 +83,9 @@ struct Subscription {
   long bufferLength = 0;
   std::string fullPolicy;   // overwrite | do_nothing | block (writing a full buffer)
   std::string emptyPolicy;  // readback | do_nothing | block (reading an empty one)
+  // Given by the user (connect -p KEY=VALUE), in order: each replaces what
+  // the fields above set under its key.
+  std::vector<std::pair<std::string, std::string>> properties;
 };
 
 // The profile that connect() on one of the ports takes: ports [out, in], a

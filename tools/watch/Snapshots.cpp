@@ -11,15 +11,6 @@ std::string timeText(const RTC::Time& tm) {
   return text;
 }
 
-std::string instanceName(const std::string& component) {
-  const std::string::size_type slash = component.rfind('/');
-  std::string name = slash == std::string::npos ? component : component.substr(slash + 1);
-  const std::string kind = ".rtc";
-  if (name.size() > kind.size() && name.compare(name.size() - kind.size(), kind.size(), kind) == 0)
-    name.resize(name.size() - kind.size());
-  return name;
-}
-
 std::string snapshotName(const std::string& instance, const std::string& port, const RTC::Time& tm,
                          const std::string& extension) {
   char time[32];

@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/ComponentNames.h"
 #include "tools/SampleConversions.h"
 
 namespace quillon {
 
 // "12.050000000": the time stamp's seconds and nanoseconds, exactly.
 std::string timeText(const RTC::Time& tm);
-
-// The instance name in a component given by instance name or naming path:
-// "CameraRTC0" for "pc.host_cxt/CameraRTC0.rtc" and for "CameraRTC0".
-std::string instanceName(const std::string& component);
 
 // "<instance>-<port>-<seconds, at least six digits>.<nanoseconds>.<extension>",
 // so that a port's files sort by time.
