@@ -112,7 +112,8 @@ int report(qlv::RETURN_VALUE value, const std::string& done, const std::string& 
   return 1;
 }
 
-// The held component of the kind for object; nullptr when held cannot tell.
+// The held component of the kind for object, into found; false when held
+// cannot tell.
 bool spawnedAs(const HeldLister& held, const ComponentKind& kind, const std::string& object, HeldComponent& found) {
   if (!held) return false;
   try {
@@ -128,8 +129,8 @@ bool spawnedAs(const HeldLister& held, const ComponentKind& kind, const std::str
   return false;
 }
 
-int spawn(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostream& out, std::ostream& err,
-          const HeldLister& held) {
+int spawnComponent(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostream& out,
+                   std::ostream& err, const HeldLister& held) {
   const std::vector<std::string>& a = command.arguments;
   const ComponentKind* kind = componentKindOfClientWord(a[0]);
   const SpawnOperation operation = kind != nullptr ? spawnOperation(kind->typeName) : nullptr;
@@ -150,8 +151,8 @@ int spawn(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostre
 // kill takes the name the simulator holds a component under (its object, or
 // the text given to sync), its instance name or its naming path. The spawned
 // ones are looked for first: they cost the simulator no task.
-int kill(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostream& out, std::ostream& err,
-         const HeldLister& held) {
+int killComponent(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostream& out,
+                  std::ostream& err, const HeldLister& held) {
   const std::string& given = command.arguments[0];
   std::vector<HeldComponent> listed;
   bool known = false;
@@ -423,8 +424,8 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
   }
   if (name == "stop")
     return report(simulator->stop(), "Simulation stopped.", "stop failed", out, err);
-  if (name == "spawn") return spawn(simulator, command, out, err, held);
-  if (name == "kill") return kill(simulator, command, out, err, held);
+  if (name == "spawn") return spawnComponent(simulator, command, out, err, held);
+  if (name == "kill") return killComponent(simulator, command, out, err, held);
   if (name == "killall")
     return report(simulator->killAllRobotRTC(), "All components killed.", "killall failed", out,
                   err);

@@ -485,6 +485,26 @@ TEST(ServiceEndToEnd, SynchronisesAnOutsideComponentOnceAndNoneThePlugInRuns) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, target + "\n");
   EXPECT_EQ(qtest::countOf(sim.host().out(), " - Registering RTC("), 2) << sim.host().out();
+
+  // The instance name reaches the same entry: sync completes it to the text
+  // held, list shows both kinds, kill takes it.
+  r = sim.quillon({"sync", "ArmController0"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::string held = " --- RTCHolder already holds " + target + ". Not synchronised again.\n";
+  for (int i = 0; i < 200 && qtest::countOf(sim.host().out(), held) < 2; ++i) usleep(50000);
+  EXPECT_EQ(qtest::countOf(sim.host().out(), held), 2) << sim.host().out();
+  r = sim.quillon({"list"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("CameraRTC      ArmCamera  CameraRTC0      " + localHostname() + ".host_cxt/CameraRTC0.rtc"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("ArmController  -          ArmController0  " + target + "  inactive  yes\n"), std::string::npos)
+      << r.out;
+  r = sim.quillon({"kill", "ArmController0"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Component ArmController0 (" + target + ") killed.\n");
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
 }
 
 // A spawn for an object that has its component already creates nothing:
