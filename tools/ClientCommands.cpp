@@ -35,6 +35,7 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"ls", {0, 0, "nothing"}},
       {"sync", {1, 1, "COMPONENT or NAMESERVER/PATH"}},
       {"synced", {0, 0, "nothing"}},
+      {"unsync", {1, 1, "COMPONENT or NAMESERVER/PATH"}},
       {"time", {0, 0, "nothing"}},
       {"timestep", {0, 0, "nothing"}},
       {"pose", {1, 7, "a name, then none or all six of X Y Z ROLL PITCH YAW"}},
@@ -43,6 +44,22 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"disconnect", {0, 100, ""}},
   };
   return table;
+}
+
+// The text given to sync as the service takes it, NAMESERVER/PATH: an
+// instance name, a naming path or an rtshell path is completed with the
+// client's naming service.
+std::string syncText(const std::string& text, const std::string& nameServer, const std::string& hostName) {
+  ComponentName name;
+  if (!parseComponentName(text, hostName, name)) return text;
+  if (!name.nameServer.empty()) return name.nameServer + "/" + name.path;
+  const std::string::size_type slash = text.find('/');
+  if (text[0] != '/' && slash != std::string::npos) {
+    // NAMESERVER/PATH already, unless the first part is a naming context.
+    const std::string first = text.substr(0, slash);
+    if (first.size() < 4 || first.compare(first.size() - 4, 4, "_cxt") != 0) return text;
+  }
+  return nameServer + "/" + name.path;
 }
 
 const double kPi = 3.14159265358979323846;
@@ -148,6 +165,23 @@ int spawnComponent(qlv::Simulator_ptr simulator, const ClientCommand& command, s
                 err);
 }
 
+// The name the simulator holds the component named by the command's
+// argument under: a held one's, else the argument as sync completes it.
+std::string heldName(const ClientCommand& command, const HeldLister& held) {
+  const std::string& given = command.arguments[0];
+  if (held) {
+    try {
+      const std::vector<HeldComponent> listed = held({}, true);
+      const HeldComponent* found = findHeld(listed, given, command.hostName);
+      if (found != nullptr) return found->holderName;
+    } catch (const PortError&) {
+    } catch (const CORBA::SystemException&) {
+      // Then the text as given decides.
+    }
+  }
+  return syncText(given, command.nameServer, command.hostName);
+}
+
 // kill takes the name the simulator holds a component under (its object, or
 // the text given to sync), its instance name or its naming path. The spawned
 // ones are looked for first: they cost the simulator no task.
@@ -223,6 +257,8 @@ std::string clientUsage() {
          "  sync COMPONENT                run an outside component in step with the simulation;\n"
          "                                COMPONENT as below, or NAMESERVER/PATH\n"
          "  synced                        list the components so synchronised\n"
+         "  unsync COMPONENT              let a synchronised component go on in its own context\n"
+         "                                (named as for sync; active there if it was running)\n"
          "  time                          print the simulation time\n"
          "  timestep                      print the simulation time step\n"
          "  pose NAME [X Y Z ROLL PITCH YAW] [--degrees]\n"
@@ -252,22 +288,6 @@ std::string clientUsage() {
          "commands its own output says why); 2 a wrong command line; 3 no simulator (or,\n"
          "for the port tools, no naming service) reachable; 4 no answer within the answer\n"
          "time-out (the simulator may still carry it out).\n";
-}
-
-// The text given to sync as the service takes it, NAMESERVER/PATH: an
-// instance name, a naming path or an rtshell path is completed with the
-// client's naming service.
-std::string syncText(const std::string& text, const std::string& nameServer, const std::string& hostName) {
-  ComponentName name;
-  if (!parseComponentName(text, hostName, name)) return text;
-  if (!name.nameServer.empty()) return name.nameServer + "/" + name.path;
-  const std::string::size_type slash = text.find('/');
-  if (text[0] != '/' && slash != std::string::npos) {
-    // NAMESERVER/PATH already, unless the first part is a naming context.
-    const std::string first = text.substr(0, slash);
-    if (first.size() < 4 || first.compare(first.size() - 4, 4, "_cxt") != 0) return text;
-  }
-  return nameServer + "/" + name.path;
 }
 
 ParseOutcome parseClientArguments(const std::vector<std::string>& args,
@@ -445,6 +465,17 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
   if (name == "sync")
     return report(simulator->synchronizeRTC(a[0].c_str()), "Synchronised: " + a[0],
                   "synchronising " + a[0] + " failed", out, err);
+  if (name == "unsync") {
+    const std::string text = heldName(command, held);
+    try {
+      return report(simulator->unsynchronizeRTC(text.c_str()), "Released from the simulation: " + text,
+                    "releasing " + text + " failed", out, err);
+    } catch (const CORBA::BAD_OPERATION&) {
+      err << "quillon: releasing " << a[0] << " failed: this simulator's service has no unsynchronizeRTC"
+          << " (it was built before that operation)\n";
+      return 1;
+    }
+  }
   if (name == "synced") {
     qlv::StringSeq_var paths;
     qlv::RETURN_VALUE value = simulator->getSynchronizingRTCs(paths.out());
