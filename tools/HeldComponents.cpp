@@ -124,7 +124,8 @@ std::vector<HeldComponent> listHeld(CORBA::ORB_ptr orb, qlv::Simulator_ptr simul
   std::vector<HeldComponent> held;
   Naming naming(orb, nameServer);
   const std::string directory = directoryOf(dediredPath);
-  for (const std::string& path : naming.componentPaths()) {
+  const std::string context = directory.empty() ? "" : directory.substr(0, directory.size() - 1);
+  for (const std::string& path : naming.componentPaths(context)) {
     if (directoryOf(path) != directory || path == dediredPath) continue;
     try {
       RTC::RTObject_var rtc = naming.resolveComponent(path);

@@ -86,9 +86,22 @@ RTC::RTObject_ptr Naming::resolveComponent(const std::string& path) {
   return rtc._retn();
 }
 
-std::vector<std::string> Naming::componentPaths() {
+std::vector<std::string> Naming::componentPaths(const std::string& context) {
   std::vector<std::string> paths;
-  walk(naming_->getRootContext(), "", 0, paths);
+  if (context.empty()) {
+    walk(naming_->getRootContext(), "", 0, paths);
+    return paths;
+  }
+  CosNaming::NamingContext_var inner;
+  try {
+    CORBA::Object_var object = naming_->resolve(context.c_str());
+    inner = CosNaming::NamingContext::_narrow(object.in());
+  } catch (const CosNaming::NamingContext::NotFound&) {
+  } catch (const CosNaming::NamingContext::CannotProceed&) {
+  } catch (const CosNaming::NamingContext::InvalidName&) {
+    // No such context: no component in it.
+  }
+  if (!CORBA::is_nil(inner.in())) walk(inner.in(), context + "/", 0, paths);
   return paths;
 }
 

@@ -41,9 +41,11 @@ class Naming {
   // PortError when no component is. CORBA system exceptions pass through.
   RTC::RTObject_ptr resolveComponent(const std::string& path);
 
-  // The paths of every binding of kind "rtc" under the root context,
-  // walking naming contexts down to a few levels, in the service's order.
-  std::vector<std::string> componentPaths();
+  // The paths of every binding of kind "rtc" under the root context, or
+  // under the context at the path `context` (nothing when there is none
+  // there), walking naming contexts down to a few levels, in the service's
+  // order.
+  std::vector<std::string> componentPaths(const std::string& context = "");
 
  private:
   std::string address_;
