@@ -80,4 +80,22 @@ std::string endpointText(const std::string& portFullName) {
   return portFullName.substr(0, dot) + ":" + portFullName.substr(dot + 1);
 }
 
+std::vector<std::string> likelyPaths(const std::string& instance, const std::string& nearPath,
+                                     const std::string& hostName) {
+  std::vector<std::string> paths = {hostName + ".host_cxt/" + instance + ".rtc"};
+  const std::string::size_type slash = nearPath.rfind('/');
+  const std::string near = (slash == std::string::npos ? "" : nearPath.substr(0, slash + 1)) + instance + ".rtc";
+  if (near != paths[0]) paths.push_back(near);
+  if (instance + ".rtc" != paths.back()) paths.push_back(instance + ".rtc");
+  return paths;
+}
+
+std::string shortestName(const std::string& path, const std::string& hostName) {
+  const std::string prefix = hostName + ".host_cxt/";
+  if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos &&
+      endsWith(path, ".rtc") && path.size() > prefix.size() + 4)
+    return path.substr(prefix.size(), path.size() - prefix.size() - 4);
+  return path;
+}
+
 }  // namespace quillon

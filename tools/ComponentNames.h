@@ -6,6 +6,7 @@
 // naming root), or rtshell's "/HOST[:PORT]/PATH", which names the naming
 // service too. A port follows its component after a ':'.
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -44,7 +45,17 @@ bool parsePortEndpoint(const std::string& text, const std::string& hostName, Por
 std::string instanceName(const std::string& component);
 
 // "CameraRTC0:image" of a port profile's "CameraRTC0.image": a peer named the
-// way the commands take it.
+// way the commands take it, by its instance name.
 std::string endpointText(const std::string& portFullName);
+
+// Where the component of that instance name may be bound, most likely first:
+// the default context on hostName, the context of nearPath (a component
+// known to be there), the naming root.
+std::vector<std::string> likelyPaths(const std::string& instance, const std::string& nearPath,
+                                     const std::string& hostName);
+
+// The shortest text the tools take for the naming path: the instance name
+// for the default context on hostName, else the path itself.
+std::string shortestName(const std::string& path, const std::string& hostName);
 
 }  // namespace quillon

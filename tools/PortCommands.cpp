@@ -160,7 +160,29 @@ std::vector<std::string> connectorsBetween(const Port& a, const Port& b, const s
   return ids;
 }
 
-PortListing listPort(const Port& port, const std::string& path, double timeout) {
+// The peer port as the commands take it: its component by the shortest
+// name that leads to it (the instance name when it is in the default
+// context), or by instance name when none of the likely paths does.
+std::string peerText(const RTC::PortProfile& peer, Naming& naming, const std::string& path,
+                     const std::string& hostName) {
+  const std::string full = peer.name.in();
+  const std::string::size_type dot = full.find('.');
+  if (dot == std::string::npos || CORBA::is_nil(peer.owner)) return endpointText(full);
+  const std::string instance = full.substr(0, dot);
+  for (const std::string& candidate : likelyPaths(instance, path, hostName)) {
+    try {
+      RTC::RTObject_var there = naming.resolveComponent(candidate);
+      if (there->_is_equivalent(peer.owner)) return shortestName(candidate, hostName) + ":" + full.substr(dot + 1);
+    } catch (const PortError&) {
+    } catch (const CORBA::SystemException&) {
+      // Not there, or not answering: try the next.
+    }
+  }
+  return endpointText(full);
+}
+
+PortListing listPort(const Port& port, Naming& naming, const std::string& path, const std::string& hostName,
+                     double timeout) {
   PortListing listing;
   listing.info = port.info;
   if (port.info.connections == 0) return listing;
@@ -177,7 +199,7 @@ PortListing listPort(const Port& port, const std::string& path, double timeout) 
       if (CORBA::is_nil(profile.ports[j]) || profile.ports[j]->_is_equivalent(port.ref.in())) continue;
       try {
         RTC::PortProfile_var peer = profile.ports[j]->get_port_profile();
-        connection.peers.push_back(endpointText(peer->name.in()));
+        connection.peers.push_back(peerText(peer.in(), naming, path, hostName));
       } catch (const CORBA::SystemException&) {
         connection.peers.push_back("?");
       }
@@ -212,7 +234,8 @@ int execute(Namings& namings, const PortCommand& command, double timeout, std::o
     RTC::RTObject_var rtc = resolve(namings.at(command.component.nameServer), path, timeout);
     const std::vector<Port> ports = onComponent(path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
     std::vector<PortListing> listings;
-    for (const Port& port : ports) listings.push_back(listPort(port, path, timeout));
+    Naming& naming = namings.at(command.component.nameServer);
+    for (const Port& port : ports) listings.push_back(listPort(port, naming, path, command.hostName, timeout));
     out << portsText(path, listings);
     return 0;
   }
@@ -270,6 +293,7 @@ std::string parsePortCommand(const std::string& name, const std::vector<std::str
                              const std::string& hostName, PortCommand& command) {
   command = PortCommand();
   command.name = name;
+  command.hostName = hostName;
   std::vector<OptionSpec> options;
   if (name == "connect") {
     Subscription& subscription = command.subscription;

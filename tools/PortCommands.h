@@ -16,6 +16,7 @@ namespace quillon {
 
 struct PortCommand {
   std::string name;                     // ports | connect | disconnect
+  std::string hostName;                 // whose default context instance names are in
   ComponentName component;              // ports
   std::vector<PortEndpoint> endpoints;  // connect, disconnect: output, then input
   Subscription subscription;            // connect

@@ -83,6 +83,21 @@ TEST(ComponentNames, InstanceNamesAndPeersAsTheCommandsTakeThem) {
   EXPECT_EQ("CameraRTC0:image", quillon::endpointText("CameraRTC0.image"));
   EXPECT_EQ("RobotRTC0:targetPosition", quillon::endpointText("RobotRTC0.targetPosition"));
   EXPECT_EQ("bare", quillon::endpointText("bare"));
+
+  EXPECT_EQ((std::vector<std::string>{"pc.host_cxt/Seq0.rtc", "lab.host_cxt/Seq0.rtc", "Seq0.rtc"}),
+            quillon::likelyPaths("Seq0", "lab.host_cxt/RobotRTC0.rtc", "pc"));
+  EXPECT_EQ((std::vector<std::string>{"pc.host_cxt/Seq0.rtc", "Seq0.rtc"}),
+            quillon::likelyPaths("Seq0", "pc.host_cxt/RobotRTC0.rtc", "pc"));
+  EXPECT_EQ((std::vector<std::string>{"pc.host_cxt/Seq0.rtc", "Seq0.rtc"}), quillon::likelyPaths("Seq0", "X.rtc", "pc"));
+  const struct {
+    const char* path;
+    const char* shortest;
+  } names[] = {{"pc.host_cxt/Seq0.rtc", "Seq0"},
+               {"Seq0.rtc", "Seq0.rtc"},
+               {"lab.host_cxt/Seq0.rtc", "lab.host_cxt/Seq0.rtc"},
+               {"pc.host_cxt/a/Seq0.rtc", "pc.host_cxt/a/Seq0.rtc"},
+               {"pc.host_cxt/.rtc", "pc.host_cxt/.rtc"}};
+  for (const auto& n : names) EXPECT_EQ(n.shortest, quillon::shortestName(n.path, "pc")) << n.path;
 }
 
 // A small table of options as a tool would have them.

@@ -144,6 +144,32 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   EXPECT_EQ(0, controller.wait(30)) << controller.err();
 }
 
+// A component bound at the naming root (OpenRTM-aist-Python's shipped
+// %n.rtc) is named X.rtc, everywhere: ports prints its peers so.
+TEST_F(PortToolsTest, AComponentAtTheNamingRootIsNamedByItsPath) {
+  ASSERT_EQ(0, sim_.quillon({"spawn", "robot", "Arm"}).exitCode);
+  qtest::BackgroundProcess controller({qtest::binDir() + "/arm_controller", "-o", "exec_cxt.periodic.rate:10", "-o",
+                                       "naming.formats:%n.rtc"},
+                                      {"RTC_MANAGER_CONFIG=" + sim_.conf()});
+  ASSERT_TRUE(controller.waitForOutput("registered as ArmController0.rtc\n", 30)) << controller.err();
+  const qtest::ProcessResult connected =
+      sim_.quillon({"connect", "RobotRTC0:currentPosition", "ArmController0.rtc:currentPosition"});
+  ASSERT_EQ(0, connected.exitCode) << connected.err;
+  const qtest::ProcessResult robot = sim_.quillon({"ports", "RobotRTC0"});
+  EXPECT_NE(std::string::npos, robot.out.find("    to ArmController0.rtc:currentPosition (flush, connector "))
+      << robot.out;
+  const qtest::ProcessResult own = sim_.quillon({"ports", "/ArmController0.rtc"});
+  EXPECT_EQ(0, own.exitCode) << own.err;
+  EXPECT_NE(std::string::npos, own.out.find("    from RobotRTC0:currentPosition (flush, connector ")) << own.out;
+  const qtest::ProcessResult instance = sim_.quillon({"ports", "ArmController0"});
+  EXPECT_EQ(1, instance.exitCode);
+  EXPECT_EQ("quillon: no component " + path("ArmController0") + " in the naming service at " + sim_.nameServer() +
+                "\n",
+            instance.err);
+  ASSERT_EQ(0, kill(controller.pid(), SIGTERM));
+  EXPECT_EQ(0, controller.wait(30)) << controller.err();
+}
+
 TEST_F(PortToolsTest, RefusesWhatWouldNotCarryASampleAndLeavesNothingBehind) {
   ASSERT_EQ(0, sim_.quillon({"spawn", "robot", "Arm"}).exitCode);
   ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
