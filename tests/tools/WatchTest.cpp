@@ -252,6 +252,22 @@ TEST_F(WatchTest, CountsExactlyAndShowsTimesAsTheStepsMakeThem) {
   }
 }
 
+// A component that is not active writes nothing: the watch says so at its
+// end, and a count it did not reach is a failure.
+TEST_F(WatchTest, SaysWhichPortsGaveNothing) {
+  ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
+  const std::string none =
+      "quillon-watch: no sample from CameraRTC0:image in 1 s (a component writes none while it is not active; "
+      "`quillon list` shows its state)\n";
+  qtest::ProcessResult watched = watch({"--seconds", "1", "CameraRTC0:image"});
+  EXPECT_EQ(0, watched.exitCode) << watched.err;
+  EXPECT_EQ(none, watched.err);
+  EXPECT_EQ("", watched.out);
+  watched = watch({"--seconds", "1", "--count", "2", "CameraRTC0:image"});
+  EXPECT_EQ(1, watched.exitCode) << watched.err;
+  EXPECT_EQ(none, watched.err);
+}
+
 TEST_F(WatchTest, TellsWhatItCannotWatch) {
   ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
   ASSERT_EQ(0, sim_.quillon({"spawn", "robot", "Arm"}).exitCode);

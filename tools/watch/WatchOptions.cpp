@@ -14,7 +14,7 @@ std::string watchUsage() {
          "  such as Seq0.rtc, is a path from the naming root) or rtshell's /HOST[:PORT]/PATH.\n"
          "  PORT is one of its output ports.\n"
          "  Prints one line per sample for S seconds (default 10), or until every port\n"
-         "  has delivered N samples.\n"
+         "  has delivered N samples; then says which ports gave none (or fewer than N).\n"
          "  --save DIR writes samples into DIR (made if missing), named\n"
          "  <component>-<port>-<simulated time>: images as PNG, point clouds as binary\n"
          "  PLY with colours, range scans as CSV, and the numeric samples of each port\n"
@@ -26,8 +26,8 @@ std::string watchUsage() {
          " bytes are taken unless omniORB's limit is set otherwise:\n"
          "  corba.args: -ORBgiopMaxMsgSize BYTES in rtc.conf, the environment variable\n"
          "  ORBgiopMaxMsgSize or giopMaxMsgSize in omniORB.cfg.\n"
-         "  Exit status: 0 done; 1 a failure, named in the message; 2 a wrong command line;\n"
-         "  3 no naming service reachable.\n";
+         "  Exit status: 0 done; 1 a failure, named in the message, or a --count not reached;\n"
+         "  2 a wrong command line; 3 no naming service reachable.\n";
 }
 
 WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::string& hostName) {

@@ -166,7 +166,10 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
   return ok;
 }
 
-void printFor(double seconds, long count, std::vector<Watch>& watches) {
+// Prints the samples for the time given, or until every port gave count;
+// then says which ports gave none, or fewer than count. False when a count
+// was asked for and not reached.
+bool printFor(double seconds, long count, std::vector<Watch>& watches) {
   std::vector<LinePrinter> printers;
   for (const Watch& w : watches) printers.emplace_back(w.target.text, w.saver.get());
   auto start = std::chrono::steady_clock::now();
@@ -181,6 +184,18 @@ void printFor(double seconds, long count, std::vector<Watch>& watches) {
     if (allDone) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  bool reached = true;
+  for (const Watch& w : watches) {
+    if (w.received == 0) {
+      std::cerr << "quillon-watch: no sample from " << w.target.text << " in " << seconds
+                << " s (a component writes none while it is not active; `quillon list` shows its state)\n";
+    } else if (w.received < count) {
+      std::cerr << "quillon-watch: " << w.target.text << " gave " << w.received << " of " << count << " samples in "
+                << seconds << " s\n";
+    }
+    if (w.received < count) reached = false;
+  }
+  return reached;
 }
 
 }  // namespace
@@ -231,8 +246,7 @@ int main(int argc, char** argv) {
       if (component == nullptr) std::cerr << "quillon-watch: cannot create its own component\n";
     }
     if (component != nullptr && connect(*component, watches)) {
-      printFor(options.seconds, options.count, watches);
-      status = 0;
+      status = printFor(options.seconds, options.count, watches) ? 0 : kFailed;
     }
     for (Watch& w : watches)
       if (!w.connectorId.empty()) quillon::disconnectPorts(w.remote.in(), w.connectorId);
