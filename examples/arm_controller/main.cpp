@@ -23,6 +23,7 @@
 #include "examples/arm_controller/ControllerLogic.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/PublishedAddress.h"
+#include "tools/OtherMachines.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ bool connectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in, const std::
 // Keeps looking for the robot until it is bound and answers, or the time is
 // up or a stop is asked for; then connects both ports. False on failure (told).
 bool connectToRobot(RTC::Manager& manager, ArmController& controller, const std::string& nameServer,
-                    const std::string& robotPath, double waitSeconds) {
+                    const std::string& robot, double waitSeconds) {
+  std::string robotPath = quillon::robotNamingPath(robot, hostName());
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000));
   std::string lastProblem = "not looked for";
@@ -98,6 +100,27 @@ bool connectToRobot(RTC::Manager& manager, ArmController& controller, const std:
       }
     } catch (CosNaming::NamingContext::NotFound&) {
       lastProblem = "it is not bound";
+      // An instance name not in this machine's context may be the robot of a
+      // simulator on another machine.
+      if (quillon::isInstanceName(robot) && robotPath == quillon::robotNamingPath(robot, hostName())) {
+        std::string other;
+        try {
+          quillon::Naming naming(manager.getORB(), nameServer);
+          other = quillon::pathOnOtherMachine(naming, robot, hostName());
+        } catch (const quillon::Ambiguous& e) {
+          std::cerr << "arm_controller: " << e.what() << "\n";
+          return false;
+        } catch (const quillon::PortError&) {
+          // The naming service gone meanwhile: the next look-up tells.
+        } catch (const CORBA::SystemException&) {
+        }
+        if (!other.empty()) {
+          std::cout << controller.getInstanceName() << ": " << quillon::otherMachineNote(robot, hostName(), other)
+                    << std::endl;
+          robotPath = other;
+          continue;
+        }
+      }
     } catch (CORBA::SystemException& e) {
       // Bound but out of reach: the robot's reference may publish an address
       // of the simulator's machine that this one cannot reach.
@@ -160,8 +183,7 @@ int run(const quillon::ControllerOptions& options) {
     }
     std::cout.flush();
     if (!options.robot.empty() &&
-        !connectToRobot(*manager, *controller, nameServer, quillon::robotNamingPath(options.robot, hostName()),
-                        options.waitSeconds))
+        !connectToRobot(*manager, *controller, nameServer, options.robot, options.waitSeconds))
       status = 1;
   }
 

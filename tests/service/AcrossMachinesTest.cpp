@@ -4,6 +4,7 @@
 // reach, made first so that an ORB left to choose publishes it.
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,8 @@ const char* const kIp = "/usr/sbin/ip";
 const char* const kToolsAddress = "198.51.100.1";
 const char* const kSimulatorAddress = "198.51.100.2";
 const char* const kIslandAddress = "203.0.113.2";
+// The simulator's machine has a name of its own, as another machine would.
+const char* const kSimulatorHost = "q27sim";
 
 class TwoMachines {
  public:
@@ -106,9 +109,12 @@ class Lab {
                                                         "\nmanager.shutdown_on_nortcs: NO\nmanager.shutdown_auto: NO\n"
                                                         "logger.enable: NO\n" +
                                                         confLines);
-    host_.reset(new qtest::BackgroundProcess(machines.onSimulator({qtest::binDir() + "/quillon-host", "--plugin",
-                                                                   qtest::binDir() + "/libv_repExtQuillon.so"}),
-                                             {"RTC_MANAGER_CONFIG=" + conf}));
+    host_.reset(new qtest::BackgroundProcess(
+        machines.onSimulator({"/usr/bin/unshare", "--uts", "/bin/sh", "-c",
+                              std::string("hostname ") + kSimulatorHost + " && exec \"$0\" \"$@\"",
+                              qtest::binDir() + "/quillon-host", "--scene", qtest::sourceDir() + "/examples/arm.json",
+                              "--plugin", qtest::binDir() + "/libv_repExtQuillon.so"}),
+        {"RTC_MANAGER_CONFIG=" + conf}));
   }
   ~Lab() {
     host_->writeLine("quit");
@@ -119,10 +125,20 @@ class Lab {
 
   qtest::BackgroundProcess& host() { return *host_; }
 
-  qtest::ProcessResult quillon(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {qtest::binDir() + "/quillon", "-n", nameServer_};
+  const std::string& nameServer() const { return nameServer_; }
+
+  // A tool of build/bin on the tools' machine, with this naming service.
+  qtest::ProcessResult tool(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {qtest::binDir() + "/" + name, "-n", nameServer_};
     argv.insert(argv.end(), args.begin(), args.end());
     return qtest::runProcess(machines_.onTools(argv), "", 30);
+  }
+  qtest::ProcessResult quillon(const std::vector<std::string>& args) { return tool("quillon", args); }
+
+  qtest::ProcessResult nameclt(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/nameclt", "-ior", "corbaloc::" + nameServer_ + "/NameService"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qtest::runProcess(machines_.onTools(argv), "", 10);
   }
 
  private:
@@ -144,6 +160,11 @@ class AcrossMachines : public ::testing::Test {
   }
   TwoMachines machines_;
 };
+
+std::string localHostName() {
+  struct utsname u;
+  return uname(&u) == 0 ? u.nodename : "localhost";
+}
 
 // The published address that the host line names, "" when none was printed.
 std::string publishedAddress(const std::string& out) {
@@ -188,9 +209,11 @@ TEST_F(AcrossMachines, AnUnreachablePublishedAddressIsNamed) {
 }
 
 // With corba.endpoints naming the address of the link, that address is
-// published, nothing is said about interfaces, and the tools' machine runs
-// the simulator.
-TEST_F(AcrossMachines, TheChosenEndpointIsPublishedAndReached) {
+// published and nothing is said about interfaces. The tools on the other
+// machine find the simulator's components by their short names in the
+// simulator's machine's context, and say where; a short name that two
+// machines' contexts hold is refused with both paths.
+TEST_F(AcrossMachines, ShortNamesFindTheSimulatorsMachineAtTheChosenEndpoint) {
   Lab lab(machines_, "corba.endpoints: " + std::string(kSimulatorAddress) + ":\n");
   ASSERT_TRUE(lab.host().waitForOutput(" - ManagerRunner: components publish ", 30)) << lab.host().out();
   // The interfaces line would follow at once.
@@ -201,15 +224,51 @@ TEST_F(AcrossMachines, TheChosenEndpointIsPublishedAndReached) {
       << lab.host().out();
   EXPECT_EQ(lab.host().out().find("several network interfaces"), std::string::npos) << lab.host().out();
 
-  qtest::ProcessResult time;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  do {
-    time = lab.quillon({"time"});
-  } while (time.exitCode == 3 && std::chrono::steady_clock::now() < deadline);
-  EXPECT_EQ(time.exitCode, 0) << time.err;
-  const qtest::ProcessResult ports = lab.quillon({"ports", "DEDIRED0"});
+  const std::string context = std::string(kSimulatorHost) + ".host_cxt";
+  const qtest::ProcessResult spawn = lab.quillon({"--wait", "20", "spawn", "robot", "Arm"});
+  ASSERT_EQ(spawn.exitCode, 0) << spawn.err;
+  EXPECT_NE(spawn.err.find("DEDIRED0 is not in " + localHostName() + ".host_cxt; using " + context + "/DEDIRED0.rtc\n"),
+            std::string::npos)
+      << spawn.err;
+
+  const std::string robotNote =
+      "RobotRTC0 is not in " + localHostName() + ".host_cxt; using " + context + "/RobotRTC0.rtc";
+  const qtest::ProcessResult ports = lab.quillon({"ports", "RobotRTC0"});
   EXPECT_EQ(ports.exitCode, 0) << ports.err;
-  EXPECT_NE(ports.out.find("simulatorPort"), std::string::npos) << ports.out;
+  EXPECT_EQ(ports.err, "quillon: " + robotNote + "\n");
+  EXPECT_EQ(ports.out.find(context + "/RobotRTC0.rtc\n"), 0u) << ports.out;
+
+  const qtest::ProcessResult watch = lab.tool("quillon-watch", {"--seconds", "0.5", "RobotRTC0:currentPosition"});
+  EXPECT_NE(watch.err.find("quillon-watch: " + robotNote + "\n"), std::string::npos) << watch.err;
+
+  qtest::TempDir controllerDir;
+  const std::string conf = qtest::writeFile(
+      controllerDir.file("rtc.conf"),
+      "corba.nameservers: " + lab.nameServer() + "\ncorba.endpoints: " + kToolsAddress + ":\nlogger.enable: NO\n");
+  const qtest::ProcessResult controller = qtest::runProcess(
+      machines_.onTools({qtest::binDir() + "/arm_controller", "--robot", "RobotRTC0", "--seconds", "1", "-f", conf}),
+      "", 60);
+  EXPECT_EQ(controller.exitCode, 0) << controller.out << controller.err;
+  EXPECT_NE(controller.out.find("ArmController0: " + robotNote + "\n"), std::string::npos) << controller.out;
+  EXPECT_NE(controller.out.find("ArmController0: connected to " + context + "/RobotRTC0.rtc\n"), std::string::npos)
+      << controller.out;
+
+  // A second machine's context that holds a DEDIRED0 too.
+  const qtest::ProcessResult ior = lab.nameclt({"resolve", context + "/DEDIRED0.rtc"});
+  ASSERT_EQ(ior.exitCode, 0) << ior.err;
+  ASSERT_EQ(lab.nameclt({"bind_new_context", "twin.host_cxt"}).exitCode, 0);
+  std::string reference = ior.out.substr(0, ior.out.find_last_not_of("\r\n") + 1);
+  ASSERT_EQ(lab.nameclt({"bind", "twin.host_cxt/DEDIRED0.rtc", reference}).exitCode, 0);
+  const qtest::ProcessResult several = lab.quillon({"time"});
+  EXPECT_EQ(several.exitCode, 3) << several.err;
+  EXPECT_NE(several.err.find("DEDIRED0 is not in " + localHostName() +
+                             ".host_cxt, and several machines' contexts hold one: "),
+            std::string::npos)
+      << several.err;
+  EXPECT_NE(several.err.find(context + "/DEDIRED0.rtc"), std::string::npos) << several.err;
+  EXPECT_NE(several.err.find("twin.host_cxt/DEDIRED0.rtc"), std::string::npos) << several.err;
+  const qtest::ProcessResult given = lab.quillon({"--path", "twin.host_cxt/DEDIRED0.rtc", "time"});
+  EXPECT_EQ(given.exitCode, 0) << given.err;
 }
 
 }  // namespace
