@@ -79,10 +79,10 @@ bool Session::pass(bool wantStep) {
   plugins_.message(kMessageRefreshDialogs);
   if (takeRunStart()) plugins_.message(kMessageSimulationAboutToStart);
   bool stepped = false;
-  if (wantStep && stepSimulation()) {
-    plugins_.message(kMessageSimulationStepDone);
-    stepped = true;
-  }
+  // As in the simulators: 298 at the time before the step, then the step,
+  // unless a plug-in holds the pass.
+  if (wantStep && stepPossible() && !plugins_.message(kMessageMainScriptAboutToBeCalled))
+    stepped = stepSimulation();
   if (stopRequested()) {
     endRun();
     plugins_.message(kMessageSimulationEnded);
