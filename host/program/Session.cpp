@@ -237,8 +237,10 @@ bool Session::execute(const std::string& rawLine) {
       say(error);
   } else if (command == "objects") {
     std::cerr << sceneTree() << std::flush;
+  } else if (command == "tubes") {
+    say("tube ends open: " + std::to_string(openTubeEnds()));
   } else {
-    say("unknown command '" + command + "' (commands: load start pause stop step run menu answer cancel timestep wait objects quit)");
+    say("unknown command '" + command + "' (commands: load start pause stop step run menu answer cancel timestep wait objects tubes quit)");
   }
   pass(false);
   return true;

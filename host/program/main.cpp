@@ -68,6 +68,7 @@ const char kUsage[] =
     "  cancel          cancel the newest open dialog\n"
     "  timestep SEC    set the simulation time step (only while stopped; default 0.05)\n"
     "  objects         list the scene tree on standard error: handle type name parent\n"
+    "  tubes           the number of tube ends open (sensor models' and plug-ins')\n"
     "  quit            end the program\n"
     "\n"
     "Every pass of the main loop sends the plug-ins message 269 (instance pass), then\n"
