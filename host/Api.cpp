@@ -23,7 +23,11 @@ typedef double CutOff;
 typedef float CutOff;
 #endif
 QHOST_EXPORT int simAddLog(const char* pluginName, int verbosityLevel, const char* logMsg);
+// A test builds the library without it (QHOST_WITHOUT_GET_INT32_PARAM), as
+// a host that lacks it would be.
+#ifndef QHOST_WITHOUT_GET_INT32_PARAM
 QHOST_EXPORT int simGetInt32Param(int parameter, int* intState);
+#endif
 QHOST_EXPORT int simGetObject(const char* objectPath, int index, int proxy, int options);
 QHOST_EXPORT unsigned char* simGetVisionSensorImg(int sensorHandle, int options, CutOff rgbaCutOff, const int* pos,
                                                   const int* size, int* resolution);
@@ -566,7 +570,9 @@ int simAddLog(const char* pluginName, int verbosityLevel, const char* logMsg) {
   });
 }
 
+#ifndef QHOST_WITHOUT_GET_INT32_PARAM
 int simGetInt32Param(int parameter, int* intState) { return simGetIntegerParameter(parameter, intState); }
+#endif
 
 int simGetObject(const char* objectPath, int /*index*/, int /*proxy*/, int options) {
   return guarded(__func__, -1, [&](const char* function) {
