@@ -608,8 +608,9 @@ float* simGetVisionSensorDepth(int sensorHandle, int options, const int* /*pos*/
     if (o == nullptr) return nullptr;
     std::vector<float> depth = currentImage(host(), sensorHandle).depth;
     // Bit 0: distances in metres instead of the 0..1 of the clipping range.
+    const double nearPlane = o->vision.nearPlane, farPlane = o->vision.farPlane;
     if ((options & 1) != 0)
-      for (float& d : depth) d = static_cast<float>(o->vision.nearPlane + d * (o->vision.farPlane - o->vision.nearPlane));
+      for (float& d : depth) d = static_cast<float>(nearPlane + d * (farPlane - nearPlane));
     if (resolution != nullptr) {
       resolution[0] = o->vision.width;
       resolution[1] = o->vision.height;

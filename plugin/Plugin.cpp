@@ -62,9 +62,10 @@ unsigned char start(const char* libraryPath) {
   }
   // A host may refuse calls made on its UI thread, where the start runs:
   // nothing asked here is needed before the first message, which asks again.
-  quillon::printLine(" - Quillon runs in " +
-                     (versionRead ? quillon::describeSimulator(version) : std::string("a host whose version it could not read")) +
-                     ", through " + hostLibraryPath() + (hostLibraryWasLoaded() ? "" : " (loaded by the plug-in)"));
+  const std::string simulator =
+      versionRead ? quillon::describeSimulator(version) : std::string("a host whose version it could not read");
+  quillon::printLine(" - Quillon runs in " + simulator + ", through " + hostLibraryPath() +
+                     (hostLibraryWasLoaded() ? "" : " (loaded by the plug-in)"));
   quillon::printLine(quillon::describeOptionalFunctions(optionalHostFunctions(true), optionalHostFunctions(false)));
   menuItemsPending = !menuDialogs().addMenuItems();
   quillon::startComponentRuntime();

@@ -267,7 +267,8 @@ TEST(Program, ProfilesStartAndMessageAsTheirSimulators) {
     EXPECT_NE(std::string::npos, r.out.find("messages on the start thread: no\n")) << c.profile << ": " << r.out;
     const char* passReply = c.noReplyForPasses ? " null\n" : " -1 -1 -1 -1\n";
     for (const char* number : {"269", "285", "286"})
-      EXPECT_NE(std::string::npos, r.out.find(std::string("reply ") + number + passReply)) << c.profile << " " << number;
+      EXPECT_NE(std::string::npos, r.out.find(std::string("reply ") + number + passReply))
+          << c.profile << " " << number;
     for (const char* number : {"293", "298"})
       EXPECT_NE(std::string::npos, r.out.find(std::string("reply ") + number + " -1 -1 -1 -1\n"))
           << c.profile << " " << number;
