@@ -1,6 +1,7 @@
 // The quillon-host program driven through commands, with the probe plug-in
 // logging the messages it receives on standard output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -286,4 +287,37 @@ TEST(Program, ProfileOptionsAreChecked) {
     EXPECT_EQ(2, r.exitCode) << option;
     EXPECT_NE(std::string::npos, r.err.find("need --as coppeliasim-4.6")) << r.err;
   }
+}
+
+// The plug-ins a profile loads at start-up from the program's folder:
+// libv_repExt<Name>.so, and in 4.x libsimExt<Name>.so too; never a name with
+// "_" right after the prefix. The programs run from a folder of their own
+// here, with the probes under those names.
+TEST(Program, StartUpPluginsAreTheProfilesFilesOfTheProgramsFolder) {
+  qtest::TempDir dir;
+  for (const char* program : {"quillon-host", "quillon-host-coppeliasim"}) {
+    qtest::ProcessResult copy =
+        qtest::runProcess({"/bin/cp", qtest::binDir() + "/" + program, dir.file(program)}, "", 30);
+    ASSERT_EQ(0, copy.exitCode) << copy.err;
+  }
+  ASSERT_EQ(0, symlink((qtest::binDir() + "/coppeliasim-4.4").c_str(), dir.file("coppeliasim-4.4").c_str()));
+  ASSERT_EQ(0, symlink(QHOST_PROBE_PLUGIN, dir.file("libv_repExtProbe.so").c_str()));
+  ASSERT_EQ(0, symlink(QHOST_SIM_PROBE_PLUGIN, dir.file("libsimExtProbe.so").c_str()));
+  ASSERT_EQ(0, symlink(QHOST_SIM_PROBE_PLUGIN, dir.file("libsimExt_Probe.so").c_str()));
+
+  qtest::ProcessResult vrep = qtest::runProcess({dir.file("quillon-host")}, "", 30);
+  ASSERT_EQ(0, vrep.exitCode) << vrep.err;
+  EXPECT_EQ(1, qtest::countOf(vrep.out, "start version=30602")) << vrep.out;
+  EXPECT_NE(std::string::npos, vrep.err.find("plug-in 'Probe' started (" + dir.file("libv_repExtProbe.so")))
+      << vrep.err;
+  EXPECT_EQ(std::string::npos, vrep.err.find("libsimExt")) << vrep.err;
+
+  // The V-REP probe needs libv_rep.so, a second simulator library here: gone.
+  ASSERT_EQ(0, unlink(dir.file("libv_repExtProbe.so").c_str()));
+  qtest::ProcessResult coppelia = qtest::runProcess({dir.file("quillon-host"), "--as", "coppeliasim-4.4"}, "", 30);
+  ASSERT_EQ(0, coppelia.exitCode) << coppelia.err;
+  EXPECT_EQ(1, qtest::countOf(coppelia.out, "started through simStart\nstart version=40400")) << coppelia.out;
+  EXPECT_NE(std::string::npos, coppelia.err.find("plug-in 'Probe' started (" + dir.file("libsimExtProbe.so")))
+      << coppelia.err;
+  EXPECT_EQ(std::string::npos, coppelia.err.find("libsimExt_Probe")) << coppelia.err;
 }

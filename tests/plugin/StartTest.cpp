@@ -165,3 +165,37 @@ TEST(PluginStart, BindsTheSimulatorLibraryTheHostLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// In CoppeliaSim 4.6 with -H no plug-in loads at start-up, and a script's
+// loadPlugin('simQuillon') loads libsimQuillon.so, the same file, through
+// simInit; without -H the plug-in started at start-up already and refuses
+// that second start, which leaves it running.
+TEST(PluginStart, LoadedOnDemandIn46AndStartedOnlyOnce) {
+  qtest::TempDir dir;
+  const std::string conf = qtest::writeRtcConf(dir, "");
+  const std::string host = qtest::binDir() + "/quillon-host";
+  qtest::ProcessResult headless =
+      qtest::runProcess({host, "--as", "coppeliasim-4.6", "-H", "--load-plugin", "Quillon"}, "step 2\n", 50,
+                        {"RTC_MANAGER_CONFIG=" + conf});
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  EXPECT_TRUE(inOrder(headless.out, {" - Quillon runs in CoppeliaSim 4.6.0 (program version 40600), through " +
+                                         qtest::binDir() + "/coppeliasim-4.6/libcoppeliaSim.so",
+                                     "Quillon plugin safely loaded.", "exiting v_repEnd"}));
+  EXPECT_NE(headless.err.find("plug-in 'simQuillon' started on demand"), std::string::npos) << headless.err;
+  EXPECT_EQ(headless.err.find("libv_repExtQuillon"), std::string::npos) << headless.err;
+
+  qtest::ProcessResult both = qtest::runProcess({host, "--as", "coppeliasim-4.6", "--load-plugin", "Quillon"},
+                                                "step 2\n", 50, {"RTC_MANAGER_CONFIG=" + conf});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_TRUE(inOrder(both.out, {"Quillon plugin safely loaded.",
+                                 "Quillon: the plug-in was started already in this process; this start is refused.",
+                                 "Shutting Down RTC::Manager......", "exiting v_repEnd"}));
+  EXPECT_EQ(qtest::countOf(both.out, "Quillon plugin safely loaded."), 1) << both.out;
+  EXPECT_EQ(qtest::countOf(both.out, "exiting v_repEnd"), 1) << both.out;
+  EXPECT_NE(both.err.find("plug-in 'simQuillon' refused to start; unloaded"), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("plug-in 'Quillon' ended"), std::string::npos) << both.err;
+}
+
+}  // namespace
