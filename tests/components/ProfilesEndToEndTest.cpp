@@ -120,6 +120,13 @@ Streams runProfile(const std::string& profile, int steps, std::string& log, std:
   drain(s.range, "RangeRTC0:range", streams, stamps);
   drain(s.accel, "AccelerometerRTC0:accel", streams, stamps);
   drain(s.gyro, "GyroRTC0:gyro", streams, stamps);
+  // The probes go before the components they are connected to.
+  s.joints->disconnect();
+  s.image->disconnect();
+  s.cloud->disconnect();
+  s.range->disconnect();
+  s.accel->disconnect();
+  s.gyro->disconnect();
   qtest::ProcessResult r = quillon({"killall"});
   if (r.exitCode != 0) log = profile + ": killall failed: " + r.err;
   host.writeLine("quit");
