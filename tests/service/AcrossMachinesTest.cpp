@@ -32,6 +32,7 @@ class TwoMachines {
     const std::string id = std::to_string(getpid() % 100000);
     tools_ = "q27t" + id;
     simulator_ = "q27s" + id;
+    link_ = "q27l" + id;
     if (geteuid() != 0) {
       problem_ = "not root";
       return;
@@ -72,6 +73,11 @@ class TwoMachines {
   // Empty when both machines are up.
   const std::string& problem() const { return problem_; }
 
+  // Takes the tools' end of the link down (an outage: nothing crosses) or up again.
+  bool setLink(bool up) const {
+    return qtest::runProcess({kIp, "-n", tools_, "link", "set", link_, up ? "up" : "down"}, "", 10).exitCode == 0;
+  }
+
   std::vector<std::string> onTools(const std::vector<std::string>& argv) const { return in(tools_, argv); }
   std::vector<std::string> onSimulator(const std::vector<std::string>& argv) const { return in(simulator_, argv); }
 
@@ -83,6 +89,7 @@ class TwoMachines {
   }
   std::string tools_;
   std::string simulator_;
+  std::string link_;
   std::string problem_;
 };
 
@@ -112,8 +119,9 @@ class Lab {
     host_.reset(new qtest::BackgroundProcess(
         machines.onSimulator({"/usr/bin/unshare", "--uts", "/bin/sh", "-c",
                               std::string("hostname ") + kSimulatorHost + " && exec \"$0\" \"$@\"",
-                              qtest::binDir() + "/quillon-host", "--scene", qtest::sourceDir() + "/examples/arm.json",
-                              "--plugin", qtest::binDir() + "/libv_repExtQuillon.so"}),
+                              qtest::binDir() + "/quillon-host", "--realtime", "--scene",
+                              qtest::sourceDir() + "/examples/arm.json", "--plugin",
+                              qtest::binDir() + "/libv_repExtQuillon.so"}),
         {"RTC_MANAGER_CONFIG=" + conf}));
   }
   ~Lab() {
@@ -269,6 +277,39 @@ TEST_F(AcrossMachines, ShortNamesFindTheSimulatorsMachineAtTheChosenEndpoint) {
   EXPECT_NE(several.err.find("twin.host_cxt/DEDIRED0.rtc"), std::string::npos) << several.err;
   const qtest::ProcessResult given = lab.quillon({"--path", "twin.host_cxt/DEDIRED0.rtc", "time"});
   EXPECT_EQ(given.exitCode, 0) << given.err;
+}
+
+// An outage longer than a call time-out ends the connections whose pushes
+// fail; the example controller says so once and connects again when the link
+// is back.
+TEST_F(AcrossMachines, TheControllerConnectsAgainAfterAnOutage) {
+  Lab lab(machines_, "corba.endpoints: " + std::string(kSimulatorAddress) + ":\n");
+  ASSERT_EQ(lab.quillon({"--wait", "20", "spawn", "robot", "Arm"}).exitCode, 0);
+  qtest::TempDir controllerDir;
+  const std::string conf = qtest::writeFile(
+      controllerDir.file("rtc.conf"),
+      "corba.nameservers: " + lab.nameServer() + "\ncorba.endpoints: " + kToolsAddress + ":\nlogger.enable: NO\n");
+  qtest::BackgroundProcess controller(
+      machines_.onTools({qtest::binDir() + "/arm_controller", "--robot", "RobotRTC0", "--seconds", "60", "-f", conf}));
+  ASSERT_TRUE(controller.waitForOutput("ArmController0: connected to ", 30)) << controller.out() << controller.err();
+  ASSERT_EQ(lab.quillon({"start"}).exitCode, 0);
+  lab.host().writeLine("wait 60");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  ASSERT_TRUE(machines_.setLink(false));
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  ASSERT_TRUE(machines_.setLink(true));
+  const std::string position =
+      std::string(kSimulatorHost) + ".host_cxt/RobotRTC0.rtc:currentPosition to " + "ArmController0:currentPosition";
+  EXPECT_TRUE(controller.waitForOutput("ArmController0: connected " + position + " again\n", 30))
+      << controller.out() << lab.host().out();
+  EXPECT_EQ(
+      qtest::countOf(controller.out(), "ArmController0: the connection " + position + " is lost; connecting again\n"),
+      1)
+      << controller.out();
+  const qtest::ProcessResult ports = lab.quillon({"ports", "RobotRTC0"});
+  EXPECT_NE(ports.out.find("to ArmController0:currentPosition"), std::string::npos) << ports.out;
+  controller.kill();
 }
 
 }  // namespace
