@@ -12,8 +12,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <omniORB4/omniORB.h>
-
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -26,6 +24,7 @@
 #include "examples/arm_controller/ControllerLogic.h"
 #include "runtime/ManagerGuard.h"
 #include "runtime/PublishedAddress.h"
+#include "tools/CallTimeout.h"
 #include "tools/OtherMachines.h"
 
 namespace {
@@ -232,20 +231,21 @@ void waitForDeletions(RTC::Manager& manager) {
 }
 
 // How often the connections to the robot are looked at, and how long each
-// call of this thread may take (the project's call time-out: a robot out of
-// reach holds the look that long, not for good).
+// call of the controller's may take unless the user chose a time-out (the
+// project's default): a robot out of reach holds a push or a look that long,
+// not until TCP gives up.
 const std::chrono::seconds kLinkCheck(1);
-const CORBA::ULong kLinkCallMilliseconds = 5000;
+const double kCallSeconds = 5.0;
 
 int run(const quillon::ControllerOptions& options) {
   // The guard keeps the manager from shutting itself down when the
   // component exits, so that its one shutdown at the end is safe.
   quillon::ManagerGuard guard;
+  quillon::presetCallTimeout(kCallSeconds);
   RTC::Manager* manager = quillon::ManagerGuard::init(options.managerArguments);
   manager->activateManager();
   ArmControllerInit(manager);
   guard.serve(*manager);
-  omniORB::setClientThreadCallTimeout(kLinkCallMilliseconds);
 
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
