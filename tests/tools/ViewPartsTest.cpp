@@ -1,5 +1,7 @@
 // The viewer's command line, its reading of the simulation's state, the
 // messages the page parses, and the host check of its server.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -10,7 +12,7 @@
 #include "tools/view/SimulationState.h"
 #include "tools/view/StreamEvents.h"
 #include "tools/view/ViewOptions.h"
-#include "tools/view/ViewServer.h"
+#include "tools/view/HostCheck.h"
 
 namespace {
 
@@ -160,14 +162,44 @@ TEST(StreamEvents, FramesAndRowsCarryTheirTimeAndData) {
   EXPECT_EQ(true, sim["reachable"]);
 }
 
-TEST(ViewServer, AnswersOnLoopbackOnlyToLoopbackNames) {
+TEST(HostCheck, AnswersOnlyToNamesOfThisMachineWhateverTheBind) {
+  // Served on every address: the loopback names, this machine's, and one added.
+  const std::vector<std::string> allowed = quillon::allowedHostNames("0.0.0.0", false, {"Viewer.Lab"});
   const struct {
     const char* host;
     bool ok;
-  } cases[] = {{"127.0.0.1:8090", true}, {"localhost:8090", true}, {"[::1]:8090", true}, {"localhost", true},
-               {"127.0.0.1:8091", false}, {"evil.example:8090", false}, {"127.0.0.1.evil.example:8090", false},
-               {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(c.ok, quillon::loopbackHost(c.host, 8090)) << c.host;
+  } cases[] = {{"127.0.0.1:8090", true}, {"localhost:8090", true}, {"LOCALHOST", true}, {"[::1]:8090", true},
+               {"127.0.0.2:8090", true}, {"127.255.0.9", true}, {"[::ffff:127.0.0.3]:8090", true},
+               {"viewer.lab:8090", true}, {"127.0.0.1:8091", false}, {"127.0.0.1:", false},
+               {"evil.example:8090", false}, {"127.0.0.1.evil.example:8090", false}, {"[::1", false},
+               {"[::1]x", false}, {"0.0.0.0:8090", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(c.ok, quillon::allowedHost(c.host, 8090, allowed)) << c.host;
+  char name[256] = {0};
+  ASSERT_EQ(0, gethostname(name, sizeof name - 1));
+  EXPECT_TRUE(quillon::allowedHost(std::string(name) + ":8090", 8090, allowed)) << name;
+
+  // Bound to one address: that one too, but not this machine's other names.
+  const std::vector<std::string> one = quillon::allowedHostNames("192.0.2.7", false, {});
+  EXPECT_TRUE(quillon::allowedHost("192.0.2.7:8090", 8090, one));
+  EXPECT_FALSE(quillon::allowedHost("viewer.lab:8090", 8090, one));
+  // On loopback: the loopback names only.
+  const std::vector<std::string> local = quillon::allowedHostNames("127.0.0.2", true, {});
+  EXPECT_EQ((std::vector<std::string>{"localhost", "127.0.0.1", "::1", "127.0.0.2"}), local);
+  EXPECT_FALSE(quillon::allowedHost(std::string(name) + ":8090", 8090, local));
+}
+
+TEST(HostCheck, LoopbackIsAllOf127And1) {
+  for (const char* a : {"127.0.0.1", "127.0.0.2", "127.1.2.3", "::1", "[::1]", "::ffff:127.0.0.9"})
+    EXPECT_TRUE(quillon::loopbackLiteral(a)) << a;
+  for (const char* a : {"0.0.0.0", "::", "128.0.0.1", "10.0.0.1", "::ffff:10.0.0.1", "localhost", ""})
+    EXPECT_FALSE(quillon::loopbackLiteral(a)) << a;
+}
+
+TEST(HostCheck, TheLineSaysWhoCanReachThePage) {
+  EXPECT_EQ("quillon-view: serving beyond this machine: whoever reaches any address of this machine on port 8090 "
+            "sees the page and can start, pause and stop the simulation; it answers to localhost, 127.0.0.1, "
+            "[::1], pc (--allow-host adds a name)",
+            quillon::reachLine("0.0.0.0", 8090, {"localhost", "127.0.0.1", "::1", "pc"}));
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ std::string seriesRowJson(double t, const std::vector<double>& values) {
 }
 
 std::string simulationJson(double time, SimulationState state, bool reachable, const std::string& message) {
-  return text(json{{"time", number(time)}, {"state", stateName(state)}, {"reachable", reachable},
+  // An unreachable simulator tells no time: none is shown, not a stale one.
+  return text(json{{"time", reachable ? number(time) : json(nullptr)}, {"state", stateName(state)}, {"reachable", reachable},
                    {"message", message}});
 }
 

@@ -116,7 +116,12 @@ void Subscriptions::discover() {
       }
       auto known = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) { return s.path == path; });
       if (known != sources_.end()) {
-        if (alive && known->rtc->_is_equivalent(rtc.in())) continue;
+        if (alive && known->rtc->_is_equivalent(rtc.in())) {
+          // The writer drops a connection whose reader did not answer in
+          // time (a viewer that was stopped or slow): subscribed anew.
+          if (connected(*known)) continue;
+          say_("quillon-view: the connections of " + path + " were dropped; subscribing again");
+        }
         drop(*known);
         sources_.erase(known);
         changed = true;
@@ -197,6 +202,14 @@ Subscriptions::Source Subscriptions::subscribe(const std::string& path, RTC::RTO
     feeds_.push_back(feed);
   }
   return source;
+}
+
+bool Subscriptions::connected(const Source& source) const {
+  for (const std::shared_ptr<Feed>& feed : source.feeds) {
+    RTC::ConnectorProfile_var profile = feed->remote->get_connector_profile(feed->connectorId.c_str());
+    if (feed->connectorId != static_cast<const char*>(profile->connector_id)) return false;
+  }
+  return true;
 }
 
 void Subscriptions::drop(Source& source) {
