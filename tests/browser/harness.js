@@ -110,9 +110,12 @@ class ViewerSession {
                            '--plugin', path.join(bin, 'libv_repExtQuillon.so')], env);
     // "wait" lets the host step, as fast as it can, while the simulation runs.
     this.feeder = setInterval(() => this.host.write('wait 0.2'), 200);
-    for (const [kind, object] of [['robot', 'Arm'], ['camera', 'ArmCamera'], ['depth', 'ArmDepth'],
-                                  ['range', 'Hokuyo'], ['accel', 'Accelerometer'], ['gyro', 'Gyro']]) {
-      this.quillon('spawn', kind, object);
+    // The depth sensor with the angle between its pixels (its view angle, pi/3,
+    // across its 32 columns), the scanner with its sensor's range (5 m) as its maximum.
+    for (const spawn of [['robot', 'Arm'], ['camera', 'ArmCamera'],
+                         ['depth', 'ArmDepth', 'conf.default.angularResolution=' + Math.PI / 3 / 32],
+                         ['range', 'Hokuyo', 'conf.default.maxRange=5'], ['accel', 'Accelerometer'], ['gyro', 'Gyro']]) {
+      this.quillon('spawn', ...spawn);
     }
     this.quillon('start');
     this.timeStep = Number(/([0-9.]+)/.exec(this.quillon('timestep'))[1]);
@@ -134,7 +137,7 @@ class ViewerSession {
   }
 
   // A page of the viewer, its console errors and failures recorded.
-  async open() {
+  async open(viewport = {width: 1300, height: 1400}) {
     const page = await this.browser.newPage();
     page.on('console', (m) => { if (m.type() === 'error') this.problems.push('console: ' + m.text()); });
     page.on('pageerror', (e) => this.problems.push('page error: ' + e.message));
@@ -142,7 +145,7 @@ class ViewerSession {
       // A closed page ends its event stream; that is no failure of the page.
       if (!page.isClosed() && !r.url().endsWith('/events')) this.problems.push('request failed: ' + r.url());
     });
-    await page.setViewport({width: 1300, height: 1400});
+    await page.setViewport(viewport);
     await page.goto(this.url);
     return page;
   }

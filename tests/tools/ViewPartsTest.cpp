@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/view/SimulationState.h"
+#include "tools/view/SimulatorControl.h"
 #include "tools/view/StreamEvents.h"
 #include "tools/view/ViewOptions.h"
 #include "tools/view/HostCheck.h"
@@ -119,6 +120,18 @@ TEST(StreamEvents, KindsAndTheListThePageReads) {
   EXPECT_EQ("series", s["kind"]);
   EXPECT_EQ("gyro", s["port"]);
   EXPECT_EQ(json::array({"avx", "avy", "avz"}), s["labels"]);
+  EXPECT_EQ("rad/s", s["units"]);
+
+  // A robot's joints name its lines, in their list's order.
+  quillon::StreamInfo joints = gyro;
+  joints.port = "currentForce";
+  joints.dataType = "IDL:RTC/TimedDoubleSeq:1.0";
+  joints.labels = quillon::jointListNames("Arm_joint1, Arm_joint2 extra,,Arm_joint3,");
+  const json robot = json::parse(quillon::streamsJson({joints}))["streams"][0];
+  EXPECT_EQ(json::array({"Arm_joint1", "Arm_joint2", "", "Arm_joint3"}), robot["labels"]);
+  EXPECT_EQ("N·m (N for a prismatic joint)", robot["units"]);
+  EXPECT_TRUE(quillon::jointListNames("").empty());
+  EXPECT_EQ("", quillon::seriesUnits("IDL:RTC/TimedDoubleSeq:1.0", "out"));
 }
 
 TEST(StreamEvents, FramesAndRowsCarryTheirTimeAndData) {
@@ -160,6 +173,24 @@ TEST(StreamEvents, FramesAndRowsCarryTheirTimeAndData) {
   EXPECT_EQ(1.25, sim["time"]);
   EXPECT_EQ("running", sim["state"]);
   EXPECT_EQ(true, sim["reachable"]);
+  // An unreachable simulator tells no time, not the last one read nor 0.
+  const json lost = json::parse(quillon::simulationJson(0.0, quillon::SimulationState::Unknown, false, "gone"));
+  EXPECT_TRUE(lost["time"].is_null());
+  EXPECT_EQ("gone", lost["message"]);
+}
+
+TEST(SimulatorControl, ACommandThatChangesNothingSaysWhatIsSo) {
+  using S = quillon::SimulationState;
+  const struct {
+    const char* command;
+    S state;
+    const char* words;
+  } cases[] = {{"start", S::Running, "the simulation is already running"},
+               {"pause", S::Paused, "the simulation is already paused"},
+               {"stop", S::Stopped, "the simulation is already stopped"},
+               {"start", S::Paused, ""}, {"start", S::Stopped, ""}, {"pause", S::Running, ""},
+               {"stop", S::Running, ""}, {"stop", S::Paused, ""}, {"pause", S::Unknown, ""}};
+  for (const auto& c : cases) EXPECT_EQ(c.words, quillon::alreadySo(c.command, c.state)) << c.command;
 }
 
 TEST(HostCheck, AnswersOnlyToNamesOfThisMachineWhateverTheBind) {

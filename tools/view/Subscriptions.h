@@ -61,6 +61,8 @@ class Subscriptions {
   };
 
   Source subscribe(const std::string& path, RTC::RTObject_ptr rtc);
+  // The component's configuration "observedJointNames" of set "default", or none.
+  std::vector<std::string> observedJoints(RTC::RTObject_ptr rtc) const;
   // Whether every connection of the source's feeds is still there.
   bool connected(const Source& source) const;
   void drop(Source& source);
