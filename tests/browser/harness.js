@@ -90,6 +90,11 @@ function residentKiB(pid) {
 }
 
 class ViewerSession {
+  // realtime: the host steps at the pace of simulated time, not as fast as it can.
+  constructor({realtime = false} = {}) {
+    this.realtime = realtime;
+  }
+
   async start() {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillon-view-test-'));
     const namingPort = await freePort();
@@ -107,7 +112,8 @@ class ViewerSession {
     const env = {RTC_MANAGER_CONFIG: this.conf};
     this.host = new Child(path.join(bin, 'quillon-host'),
                           ['--scene', path.join(source, 'examples', 'arm.json'),
-                           '--plugin', path.join(bin, 'libv_repExtQuillon.so')], env);
+                           '--plugin', path.join(bin, 'libv_repExtQuillon.so'),
+                           ...(this.realtime ? ['--realtime'] : [])], env);
     // "wait" lets the host step, as fast as it can, while the simulation runs.
     this.feeder = setInterval(() => this.host.write('wait 0.2'), 200);
     // The depth sensor with the angle between its pixels (its view angle, pi/3,

@@ -12,7 +12,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {ViewerSession, sleep, until} = require('./harness.js');
 
-const session = new ViewerSession();
+// At the pace of simulated time, so that a plot's 10 s hold many samples.
+const session = new ViewerSession({realtime: true});
 let page;
 
 before(async () => {
@@ -265,9 +266,11 @@ test('no page logged an error', () => {
 
 test('a screenshot of the page', async () => {
   const file = process.env.QUILLON_SCREENSHOT || path.join(session.dir, 'page.png');
-  await page.setViewport({width: 1100, height: 1100});
+  // The cloud along the camera's view, beside the camera's picture.
+  await page.setViewport({width: 1100, height: 800});
+  await page.click(panel(CLOUD) + ' [data-role="camera-view"]');
   await page.evaluate(() => window.scrollTo(0, 0));
   await sleep(1500);
-  await page.screenshot({path: file});
+  await page.screenshot({path: file, fullPage: true});
   console.log('screenshot ' + file + ', ' + fs.statSync(file).size + ' bytes');
 });
