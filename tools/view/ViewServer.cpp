@@ -35,16 +35,22 @@ std::string header(MHD_Connection* connection, const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// Queues a response held in memory; the library copies the bytes.
-int reply(MHD_Connection* connection, unsigned status, const std::string& body, const char* mime) {
-  MHD_Response* response =
-      MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+// Queues a response of bytes the library copies, or of bytes that outlive
+// the server (the page's files) when persistent.
+int reply(MHD_Connection* connection, unsigned status, const char* data, std::size_t size, const char* mime,
+          bool persistent = false) {
+  MHD_Response* response = MHD_create_response_from_buffer(
+      size, const_cast<char*>(data), persistent ? MHD_RESPMEM_PERSISTENT : MHD_RESPMEM_MUST_COPY);
   if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, "Content-Type", mime);
   MHD_add_response_header(response, "Cache-Control", "no-cache");
   const int queued = MHD_queue_response(connection, status, response);
   MHD_destroy_response(response);
   return queued;
+}
+
+int reply(MHD_Connection* connection, unsigned status, const std::string& body, const char* mime) {
+  return reply(connection, status, body.data(), body.size(), mime);
 }
 
 int text(MHD_Connection* connection, unsigned status, const std::string& body) {
@@ -235,7 +241,7 @@ int ViewServer::route(MHD_Connection* connection, const std::string& url, const 
     }
     const WebAsset* file = name.empty() ? nullptr : findWebAsset(name);
     if (file == nullptr) return text(connection, 404, "not found\n");
-    return reply(connection, 200, std::string(reinterpret_cast<const char*>(file->data), file->size), file->mime);
+    return reply(connection, 200, reinterpret_cast<const char*>(file->data), file->size, file->mime, true);
   }
   if (method == "POST" && std::regex_match(url, m, control)) {
     if (header(connection, kControlHeader) != "1")
