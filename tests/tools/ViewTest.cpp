@@ -147,6 +147,14 @@ class RawClient {
   bool closed_ = false;
 };
 
+// A sanitizer keeps memory of its own for each thread and allocation: the
+// viewer's memory is bounded in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 long residentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -397,7 +405,9 @@ TEST_F(ViewTest, BoundsWhatOneRequestHoldsAndWhatSlowClientsTake) {
   }
   EXPECT_EQ(100u, closed);
   const long after = residentKiB(viewer.process().pid());
-  EXPECT_LT(after - before, 16 * 1024) << before << " -> " << after << " KiB";
+  if (kMeasuresMemory) {
+    EXPECT_LT(after - before, 16 * 1024) << before << " -> " << after << " KiB";
+  }
   std::cout << "viewer RSS " << before << " -> " << after << " KiB; " << closed << " of 100 idle clients closed\n";
   EXPECT_EQ(0, viewer.stop()) << viewer.process().err();
 }
