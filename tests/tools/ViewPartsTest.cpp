@@ -29,14 +29,15 @@ TEST(ViewOptions, DefaultsAndEachOption) {
   EXPECT_EQ(3.0, p.options.timeoutSeconds);
   EXPECT_TRUE(p.options.components.empty());
 
-  p = quillon::parseViewArguments({"-n", "ns:3000", "--port", "0", "--bind", "0.0.0.0", "--timeout", "0.5",
-                                   "--rate", "5", "--path", "other/DEDIRED0.rtc", "--cloud-colours", "rgb",
+  p = quillon::parseViewArguments({"-n", "ns:3000", "--port", "0", "--bind", "0.0.0.0", "--allow-host", "lab",
+                                   "--allow-host", "pc.lan", "--timeout", "0.5", "--rate", "5", "--path", "other/DEDIRED0.rtc", "--cloud-colours", "rgb",
                                    "CameraRTC0", "far.host_cxt/RangeRTC1.rtc"},
                                   "pc");
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ("ns:3000", p.options.nameServer);
   EXPECT_EQ(0, p.options.port);
   EXPECT_EQ("0.0.0.0", p.options.address);
+  EXPECT_EQ((std::vector<std::string>{"lab", "pc.lan"}), p.options.allowHosts);
   EXPECT_EQ(0.5, p.options.timeoutSeconds);
   EXPECT_EQ(5.0, p.options.rate);
   EXPECT_EQ("other/DEDIRED0.rtc", p.options.simulatorPath);
@@ -45,6 +46,12 @@ TEST(ViewOptions, DefaultsAndEachOption) {
             p.options.components);
 
   EXPECT_TRUE(quillon::parseViewArguments({"CameraRTC0", "--help"}, "pc").help);
+
+  // rtshell's path names the naming service to follow; a name ending in .rtc is a path.
+  p = quillon::parseViewArguments({"/lab:2810/pc.host_cxt/CameraRTC0.rtc", "Seq0.rtc"}, "pc");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ("lab:2810", p.options.nameServer);
+  EXPECT_EQ(std::vector<std::string>({"pc.host_cxt/CameraRTC0.rtc", "Seq0.rtc"}), p.options.components);
 }
 
 TEST(ViewOptions, RefusesBadValuesInPlainWords) {
@@ -62,6 +69,11 @@ TEST(ViewOptions, RefusesBadValuesInPlainWords) {
       {{"--bind", ""}, "--bind needs a value"},
       {{"--port"}, "--port needs a value"},
       {{"--colour", "x"}, "unknown option --colour"},
+      // An unknown option is unknown, also when it is last.
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-n", "a:1", "/b:2/pc.host_cxt/CameraRTC0.rtc"},
+       "/b:2/pc.host_cxt/CameraRTC0.rtc is on the naming service b:2, not on a:1: quillon-view follows one naming "
+       "service"},
   };
   for (const auto& c : cases) {
     const quillon::ViewParse p = quillon::parseViewArguments(c.args, "pc");
