@@ -124,6 +124,9 @@ test('freezing the display holds what it shows while the simulation runs on', as
   await until('a joint plot', async () => (await dataset(JOINTS, 'tmax')) !== undefined);
   await page.click('#freeze');
   assert.equal(await page.$eval('#freeze', (e) => e.getAttribute('aria-pressed')), 'true');
+  // What came before the click is drawn at the next animation frame.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await sleep(100);
   const held = {plot: await dataset(JOINTS, 'tmax'), camera: await text(panel(CAMERA) + ' .caption')};
   const t0 = session.simulationTime();
   await sleep(1500);
