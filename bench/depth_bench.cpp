@@ -1,5 +1,5 @@
-// The depth sensor's point cloud at 640 x 480, written into the component's
-// sequence type, beside the memset of the 14.7 MB cloud: fillPointCloud as
+// The depth sensor's point cloud at 320 x 240 and 640 x 480, written into the
+// component's sequence type, beside the memset of the cloud (3.7 and 14.7 MB): fillPointCloud as
 // the component calls it (the ray table made beforehand, as at activation),
 // each form of it on its own, and the literal loop (four trigonometric calls
 // per pixel).
@@ -68,7 +68,7 @@ void DepthLiteralLoop(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Args({640, 480})->ArgNames({"w", "h"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+  b->Args({320, 240})->Args({640, 480})->ArgNames({"w", "h"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(DepthFillPointCloud)->Apply(sizes);
