@@ -25,7 +25,8 @@ def main():
         series.setdefault(b["run_name"], []).append(b)
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
-            "aggregate_name", "aggregate_unit", "error_occurred", "error_message", "label"}
+            "aggregate_name", "aggregate_unit", "error_occurred", "error_message", "label",
+            "bytes_per_second", "items_per_second"}
     for name, reps in sorted(series.items()):
         unit = reps[0].get("time_unit", "")
         times = [r["real_time"] for r in reps]
