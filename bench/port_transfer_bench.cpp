@@ -15,7 +15,10 @@
 // reads each block whole into memory and reports when it has. Counters:
 // samples_per_s and MB_per_s (of payload) at the sink, socket_per_s, of_socket
 // (the ports' rate over the socket's), lost (samples written but never read:
-// the buffer overwrote them), read_us (the receiver's read() of one sample).
+// the buffer overwrote them), write_us (the time inside one write(), which
+// returns with the put's reply: socket_us over it bounds of_socket, whatever
+// the receiver's reads cost), socket_us (one block of the socket's burst),
+// read_us (the receiver's read() of one sample).
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -456,15 +459,20 @@ std::uint32_t nextSequence = 0;
 // before has returned, as fast as the port takes them; false if a write
 // failed or the receiver stopped reporting. seconds runs from the first
 // write to the end of the receiver's read of the last one.
+// writeSeconds adds the time spent inside write().
 template <class T>
 bool portBurst(TypedSource<T>& source, std::uint32_t sink, T& sample, int count, double& seconds,
-               Sender::Reads& reads) {
+               Sender::Reads& reads, double& writeSeconds) {
   bool ok = true;
   const std::uint64_t start = steadyNanoseconds();
+  std::uint64_t writing = 0;
   for (int i = 0; i < count; ++i) {
     sample.tm.sec = ++nextSequence;
+    const std::uint64_t before = steadyNanoseconds();
     ok = source.write(sample) && ok;
+    writing += steadyNanoseconds() - before;
   }
+  writeSeconds += static_cast<double>(writing) / 1e9;
   ok = sender->awaitSequence(sink, nextSequence, reads) && ok;
   seconds = static_cast<double>(reads.endedAt - start) / 1e9;
   return ok;
@@ -492,7 +500,9 @@ void transfer(benchmark::State& state, TypedSource<T>& source, std::uint32_t sin
   double seconds = 0.0;
   Sender::Reads reads;
   // Sizes the buffers on both sides.
-  bool ok = portBurst(source, sink, sample, 3, seconds, reads) && socketBurst(block, 3, seconds);
+  double writeSeconds = 0.0;
+  bool ok = portBurst(source, sink, sample, 3, seconds, reads, writeSeconds) && socketBurst(block, 3, seconds);
+  writeSeconds = 0.0;
   double portSeconds = 0.0, socketSeconds = 0.0, readNanoseconds = 0.0;
   long samplesRead = 0, written = 0, blocks = 0;
   bool socketFirst = false;
@@ -501,7 +511,7 @@ void transfer(benchmark::State& state, TypedSource<T>& source, std::uint32_t sin
     socketFirst = !socketFirst;
     double socketBurstSeconds = 0.0;
     if (socketFirst) ok = socketBurst(block, burst, socketBurstSeconds) && ok;
-    ok = portBurst(source, sink, sample, burst, seconds, reads) && ok;
+    ok = portBurst(source, sink, sample, burst, seconds, reads, writeSeconds) && ok;
     if (!socketFirst) ok = socketBurst(block, burst, socketBurstSeconds) && ok;
     state.SetIterationTime(seconds);
     portSeconds += seconds;
@@ -520,6 +530,8 @@ void transfer(benchmark::State& state, TypedSource<T>& source, std::uint32_t sin
   state.counters["socket_per_s"] = socketRate;
   state.counters["of_socket"] = socketRate > 0.0 ? rate / socketRate : 0.0;
   state.counters["lost"] = static_cast<double>(written - samplesRead);
+  state.counters["write_us"] = written > 0 ? writeSeconds * 1e6 / static_cast<double>(written) : 0.0;
+  state.counters["socket_us"] = blocks > 0 ? socketSeconds * 1e6 / static_cast<double>(blocks) : 0.0;
   state.counters["read_us"] = samplesRead > 0 ? readNanoseconds / 1e3 / static_cast<double>(samplesRead) : 0.0;
 }
 
