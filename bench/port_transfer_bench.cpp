@@ -12,7 +12,8 @@
 // as many blocks of the payload's size through a plain TCP socket pair
 // between the same two processes, each block answered with one byte before
 // the next goes, as each put() is one request and its reply; the receiver
-// reads each block whole into memory and reports when it has. Counters:
+// reads each block whole into memory and reports the one that ends a burst.
+// Counters:
 // samples_per_s and MB_per_s (of payload) at the sink, socket_per_s, of_socket
 // (the ports' rate over the socket's), lost (samples written but never read:
 // the buffer overwrote them), write_us (the time inside one write(), which
