@@ -1022,9 +1022,11 @@ TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
   change.id = CORBA::string_dup("");
   EXPECT_THROW(conf->set_configuration_set_values(change), SDOPackage::InvalidParameter);
 
-  EXPECT_FALSE(conf->activate_configuration_set("unknown"));
-  EXPECT_FALSE(conf->activate_configuration_set("_hidden"));
-  EXPECT_THROW(conf->activate_configuration_set(""), SDOPackage::InvalidParameter);
+  // Never false: an empty, unknown or hidden set raises InvalidParameter
+  // (rtconf -s __innerparam act fails with exit 1).
+  for (const char* id : {"", "unknown", "_hidden", "__innerparam"}) {
+    EXPECT_THROW(conf->activate_configuration_set(id), SDOPackage::InvalidParameter) << id;
+  }
   // Values for a set that does not exist make it, and it can be activated.
   change.id = CORBA::string_dup("missing");
   EXPECT_TRUE(conf->set_configuration_set_values(change));
