@@ -79,6 +79,15 @@ namespace RTC
   void RTObject_impl::construct()
   {
     m_profile.parent = ::RTC::RTObject::_nil();
+    // 1.1.2's SDO service administration lists its services here, none by
+    // default; tools show the keys.
+    for (const char* key : {"sdo.service.consumer.available_services",
+                            "sdo.service.consumer.enabled_services",
+                            "sdo.service.provider.available_services",
+                            "sdo.service.provider.enabled_services"})
+      {
+        m_properties.setProperty(key, "");
+      }
     refreshProfile();
     m_oid = m_pPOA->activate_object(this);
     m_servantActive = true;
@@ -772,7 +781,8 @@ namespace RTC
     coil::Properties prop;
     {
       std::lock_guard<std::recursive_mutex> guard(m_mutex);
-      coil::Properties& node(m_properties.getNode("port.corbaport"));
+      // The trailing dot is 1.1.2's: tools show the key "port.corbaport.".
+      coil::Properties& node(m_properties.getNode("port.corbaport."));
       node << m_properties.getNode("port.corba");
       prop = node;
     }
