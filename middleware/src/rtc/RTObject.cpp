@@ -174,14 +174,17 @@ namespace RTC
       other = m_ecOther;
     }
     // Owned contexts first, then those the component takes part in; each is
-    // also stopped.
+    // also stopped. As 1.1.2's, nothing is caught: a context that is gone, or
+    // a stop() whose on_shutdown finds this servant deactivated, raises
+    // OBJECT_NOT_EXIST out of exit(), which is then not marked; a second
+    // exit() finds the context stopped and goes on.
     for (const ExecutionContextServiceList* list : { &mine, &other })
       {
         for (CORBA::ULong i(0); i < list->length(); ++i)
           {
             if (CORBA::is_nil((*list)[i])) { continue; }
-            try { (*list)[i]->deactivate_component(m_objref.in()); } catch (...) {}
-            try { (*list)[i]->stop(); } catch (...) {}
+            (*list)[i]->deactivate_component(m_objref.in());
+            (*list)[i]->stop();
           }
       }
     for (CORBA::ULong i(0); i < other.length(); ++i)
