@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/ManagerGuard.h"
+#include "tools/CallTimeout.h"
 #include "tools/InletComponent.h"
 #include "tools/PortSubscription.h"
 #include "tools/SampleInlet.h"
@@ -23,6 +24,13 @@
 #include "tools/watch/WatchOptions.h"
 
 namespace {
+
+// What follows a CORBA error's name: the limit and its setting when omniORB
+// refused a message for its size.
+std::string sizeHint(const CORBA::Exception& e) {
+  const CORBA::SystemException* system = CORBA::SystemException::_downcast(&e);
+  return system != nullptr ? quillon::messageSizeHint(*system) : std::string();
+}
 
 // Prints each sample as one line after the target's label, then hands it to
 // the saver, if any.
@@ -84,7 +92,7 @@ bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& w
   } catch (const quillon::PortError& e) {
     std::cerr << "quillon-watch: " << e.what() << "\n";
   } catch (const CORBA::SystemException& e) {
-    std::cerr << "quillon-watch: CORBA error " << e._name() << " while looking up the components\n";
+    std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << " while looking up the components\n";
   }
   return false;
 }
@@ -112,7 +120,8 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
         w.connectorId = static_cast<const char*>(profile.connector_id);
       }
     } catch (const CORBA::SystemException& e) {
-      std::cerr << "quillon-watch: CORBA error " << e._name() << " connecting to " << w.target.text << "\n";
+      std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << " connecting to " << w.target.text
+                << "\n";
       ok = false;
     }
   }
@@ -185,7 +194,7 @@ int main(int argc, char** argv) {
     for (Watch& w : watches)
       if (!w.connectorId.empty()) quillon::disconnectPorts(w.remote.in(), w.connectorId);
   } catch (const CORBA::Exception& e) {
-    std::cerr << "quillon-watch: CORBA error " << e._name() << "\n";
+    std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << "\n";
     status = 1;
   } catch (const std::exception& e) {
     std::cerr << "quillon-watch: " << e.what() << "\n";
