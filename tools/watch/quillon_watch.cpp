@@ -65,8 +65,18 @@ struct Watch {
   long received = 0;
 };
 
+// A reply that arrived garbled (seen from a real 1.1.2 under load: omniORB's
+// "GIOP 1.2 protocol error", then COMM_FAILURE) or cut off: the look-up reads
+// only profiles, so it is made again.
+bool garbledReply(const CORBA::SystemException& e) {
+  if (quillon::isMessageSizeFailure(e)) return false;
+  return CORBA::COMM_FAILURE::_downcast(&e) != nullptr || CORBA::MARSHAL::_downcast(&e) != nullptr;
+}
+
+const int lookUpAttempts = 5;
+
 // Finds each target's port and makes its inlet; false after telling why not.
-bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& watches) {
+bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& watches, int attempt = 1) {
   try {
     quillon::Naming namingClient(orb, naming);
     for (Watch& w : watches) {
@@ -92,6 +102,14 @@ bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& w
   } catch (const quillon::PortError& e) {
     std::cerr << "quillon-watch: " << e.what() << "\n";
   } catch (const CORBA::SystemException& e) {
+    if (attempt < lookUpAttempts && garbledReply(e)) {
+      for (Watch& w : watches) {
+        w.remote = RTC::PortService::_nil();
+        w.inlet.reset();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return lookUp(orb, naming, watches, attempt + 1);
+    }
     std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << " while looking up the components\n";
   }
   return false;
