@@ -158,9 +158,13 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
   RTC::ConnectorProfile profile;
   profile.name = CORBA::string_dup(name.c_str());
   profile.connector_id = CORBA::string_dup("");
+  // The input port first: a port's notify_disconnect tells the next one in
+  // the list before it unsubscribes itself, so the output port stops
+  // pushing before the input port deletes the servant its samples arrive at
+  // (1.1.2 crashes on a put still running in a servant deleted under it).
   profile.ports.length(2);
-  profile.ports[0] = RTC::PortService::_duplicate(out);
-  profile.ports[1] = RTC::PortService::_duplicate(in);
+  profile.ports[0] = RTC::PortService::_duplicate(in);
+  profile.ports[1] = RTC::PortService::_duplicate(out);
   auto set = [&profile](const char* key, const std::string& value) {
     if (!value.empty()) NVUtil::appendStringValue(profile.properties, key, value.c_str());
   };

@@ -101,7 +101,7 @@ struct Subscription {
   std::string emptyPolicy;  // readback | do_nothing | block (reading an empty one)
 };
 
-// The profile that connect() on one of the ports takes: ports [out, in], a
+// The profile that connect() on one of the ports takes: ports [in, out], a
 // new id, and every property as a string.
 RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService_ptr out,
                                        RTC::PortService_ptr in, const std::string& dataType,
