@@ -5,8 +5,10 @@
 #include <rtm/NVUtil.h>
 #include <sys/utsname.h>
 
+#include <chrono>
 #include <new>
 #include <sstream>
+#include <thread>
 
 namespace quillon {
 namespace {
@@ -191,11 +193,20 @@ RTC::ReturnCode_t connectPorts(RTC::ConnectorProfile& profile) {
   return first->connect(profile);
 }
 
-void disconnectPorts(RTC::PortService_ptr port, const std::string& connectorId) {
+void disconnectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in, const std::string& connectorId) {
+  // The output port is the last in the profile: its notify_disconnect tells
+  // no other port and only unsubscribes its own side.
   try {
-    port->disconnect(connectorId.c_str());
+    out->notify_disconnect(connectorId.c_str());
   } catch (const CORBA::SystemException&) {
     // The peer went first: its side of the connection went with it.
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The whole connection from this side: the output port no longer knows it.
+  try {
+    in->disconnect(connectorId.c_str());
+  } catch (const CORBA::SystemException&) {
+    // Deactivated already: nothing is left to undo.
   }
 }
 

@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
       status = 0;
     }
     for (Watch& w : watches)
-      if (!w.connectorId.empty()) quillon::disconnectPorts(w.remote.in(), w.connectorId);
+      if (!w.connectorId.empty())
+        quillon::disconnectPorts(w.remote.in(), w.inlet->port().getPortRef(), w.connectorId);
   } catch (const CORBA::Exception& e) {
     std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << "\n";
     status = 1;
