@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "base/Output.h"
@@ -119,7 +120,8 @@ int ManagerRunner::svc() {
     manager->unloadAll();
     const Clock::time_point shutdownBegin = Clock::now();
     // The guard's thread is the second joiner that shutdown() waits for.
-    guard.shutdown();
+    const std::string failure = guard.shutdown();
+    if (!failure.empty()) quillon::printLine(" - ManagerRunner: " + failure);
     reportNamingTimeout(*manager, "shutting the manager down", shutdownBegin,
                         "names may be left bound there.");
     quillon::printLine(" - ManagerRunner::svc() ends.");
