@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,7 @@ void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
 const std::chrono::milliseconds endPoll(10);
 
 std::atomic<bool> managerIsRunning(false);
+std::atomic<bool> managerIsStarting(false);
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,6 +81,8 @@ namespace quillon {
 
 bool managerRunning() { return managerIsRunning.load(); }
 
+bool managerStarting() { return managerIsStarting.load(); }
+
 void setManagerRunning(bool running) { managerIsRunning = running; }
 
 void initializeModule(RTC::Manager* manager, const ServiceComponent& service) {
@@ -118,6 +122,7 @@ int ManagerRunner::open(void*) {
 int ManagerRunner::svc() {
   // Shuts the manager down should anything below throw once it serves.
   quillon::ManagerGuard guard;
+  managerIsStarting = true;
   try {
     quillon::printLine(" - ManagerRunner::svc() starts.");
     const Clock::time_point startBegin = Clock::now();
@@ -130,6 +135,7 @@ int ManagerRunner::svc() {
     reportPublishedEndpoints(*manager);
     guard.serve(*manager);
     quillon::setManagerRunning(true);
+    managerIsStarting = false;
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
     quillon::setManagerRunning(false);
     quillon::setServiceComponent(RTC::RTObject::_nil());
@@ -137,7 +143,8 @@ int ManagerRunner::svc() {
     manager->unloadAll();
     const Clock::time_point shutdownBegin = Clock::now();
     // The guard's thread is the second joiner that shutdown() waits for.
-    guard.shutdown();
+    const std::string failure = guard.shutdown();
+    if (!failure.empty()) quillon::printLine(" - ManagerRunner: " + failure);
     reportNamingTimeout(*manager, "shutting the manager down", shutdownBegin,
                         "names may be left bound there.");
     quillon::printLine(" - ManagerRunner::svc() ends.");
@@ -148,6 +155,7 @@ int ManagerRunner::svc() {
     quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() failed.");
   }
+  managerIsStarting = false;
   return 0;
 }
 
