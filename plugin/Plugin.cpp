@@ -56,7 +56,6 @@ unsigned char start() {
 void handle(int message, const int* auxiliaryData) {
   switch (message) {
     case quillon::simulationAboutToStart:
-      cachedTimeStep = simGetSimulationTimeStep();
       quillon::startHeldComponents();
       break;
     case quillon::simulationEnded:
@@ -69,7 +68,7 @@ void handle(int message, const int* auxiliaryData) {
       menuDialogs().refreshDialogs();
       break;
     case quillon::simulationStepDone:
-      quillon::stepHeldComponents(simGetSimulationTimeStep());
+      quillon::stepHeldComponents(cachedTimeStep.load());
       break;
     default:
       break;
@@ -111,6 +110,8 @@ void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
   // host's own mode is restored afterwards, whatever happened in between.
   quillon::ErrorReportMode silenced(quillon::errorReportsOff);
   try {
+    // Read at every message: the host may change the step while stopped.
+    cachedTimeStep = simGetSimulationTimeStep();
     handle(message, auxiliaryData);
   } catch (const std::exception& e) {
     reportFailure("v_repMessage", e.what());

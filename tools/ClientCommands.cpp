@@ -8,6 +8,7 @@
 
 #include "base/ComponentKinds.h"
 #include "tools/ArgumentNumbers.h"
+#include "tools/NameServerAddress.h"
 
 namespace quillon {
 namespace {
@@ -206,6 +207,10 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
         }
         (seconds->plain != nullptr ? command.*(seconds->plain) : command.timeouts.*(seconds->timeout)) = number;
         continue;
+      }
+      if ((arg == "--nameserver" || arg == "-n") && !validNameServerAddress(value)) {
+        outcome.error = "option " + nameServerAddressError(arg, value);
+        return outcome;
       }
       (arg == "--nameserver" || arg == "-n" ? command.nameServer : command.path) = value;
       continue;

@@ -225,6 +225,10 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   r = sim.quillon({"stop"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Simulation stopped.\n");
+  // A step changed while stopped is told before the next run.
+  ASSERT_TRUE(hostDoes(sim, "timestep 0.02")) << sim.host().err();
+  r = sim.quillon({"timestep"});
+  EXPECT_EQ(r.out, "Simulation time step: 0.02 s\n");
 
   r = sim.quillon({"kill", "ArmCamera"});
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -59,6 +59,7 @@ TEST(ViewOptions, RefusesBadValuesInPlainWords) {
       {{"--bind", ""}, "--bind needs a value"},
       {{"--port"}, "--port needs a value"},
       {{"--colour", "x"}, "unknown option --colour"},
+      {{"--nameserver", "localhost:"}, "--nameserver takes HOST or HOST:PORT (a port from 1 to 65535), not 'localhost:'"},
   };
   for (const auto& c : cases) {
     const quillon::ViewParse p = quillon::parseViewArguments(c.args, "pc");

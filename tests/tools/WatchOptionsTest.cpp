@@ -62,6 +62,7 @@ TEST(WatchOptions, RefusesBadValuesInPlainWords) {
       {{"A:b", "--save"}, "--save needs a value"},
       {{"--save", "", "A:b"}, "--save needs a value"},
       {{"--fast", "A:b"}, "unknown option --fast"},
+      {{"-n", "127.0.0.1:", "A:b"}, "-n takes HOST or HOST:PORT (a port from 1 to 65535), not '127.0.0.1:'"},
   };
   for (const auto& c : cases) {
     const quillon::WatchParse p = quillon::parseWatchArguments(c.args, "pc");

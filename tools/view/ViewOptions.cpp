@@ -1,6 +1,7 @@
 #include "tools/view/ViewOptions.h"
 
 #include "tools/ArgumentNumbers.h"
+#include "tools/NameServerAddress.h"
 #include "tools/ClientCommands.h"
 #include "tools/PortSubscription.h"
 
@@ -39,6 +40,10 @@ ViewParse parseViewArguments(const std::vector<std::string>& args, const std::st
       const std::string& value = args[++i];
       double n = 0;
       if (arg == "--nameserver" || arg == "-n") {
+        if (!validNameServerAddress(value)) {
+          parse.error = nameServerAddressError(arg, value);
+          return parse;
+        }
         o.nameServer = value;
       } else if (arg == "--path" || arg == "-p") {
         o.simulatorPath = value;

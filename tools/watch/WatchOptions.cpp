@@ -2,6 +2,7 @@
 
 #include "runtime/OrbMessageLimit.h"
 #include "tools/ArgumentNumbers.h"
+#include "tools/NameServerAddress.h"
 
 namespace quillon {
 
@@ -45,6 +46,10 @@ WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::
       double n = 0;
       if (arg == "--every" || arg == "--cloud-colours") savingOption = true;
       if (arg == "--nameserver" || arg == "-n") {
+        if (!validNameServerAddress(value)) {
+          parse.error = nameServerAddressError(arg, value);
+          return parse;
+        }
         o.nameServer = value;
       } else if (arg == "--save") {
         o.saveFolder = value;
