@@ -119,7 +119,8 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
   return ok;
 }
 
-void printFor(double seconds, long count, std::vector<Watch>& watches) {
+// False when a save stopped, which ends the watch.
+bool printFor(double seconds, long count, std::vector<Watch>& watches) {
   std::vector<LinePrinter> printers;
   for (const Watch& w : watches) printers.emplace_back(w.target.text, w.saver.get());
   auto start = std::chrono::steady_clock::now();
@@ -127,11 +128,13 @@ void printFor(double seconds, long count, std::vector<Watch>& watches) {
     bool allDone = count > 0;
     for (size_t i = 0; i < watches.size(); ++i) {
       watches[i].received += watches[i].inlet->readNew(printers[i]);
+      if (watches[i].saver && watches[i].saver->stopped()) return false;
       if (watches[i].received < count) allDone = false;
     }
     if (allDone) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return true;
 }
 
 }  // namespace
@@ -179,8 +182,7 @@ int main(int argc, char** argv) {
       if (component == nullptr) std::cerr << "quillon-watch: cannot create its own component\n";
     }
     if (component != nullptr && connect(*component, watches)) {
-      printFor(options.seconds, options.count, watches);
-      status = 0;
+      status = printFor(options.seconds, options.count, watches) ? 0 : 1;
     }
     for (Watch& w : watches)
       if (!w.connectorId.empty()) quillon::disconnectPorts(w.remote.in(), w.connectorId);
