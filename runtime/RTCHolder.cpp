@@ -1,9 +1,12 @@
 #include "runtime/RTCHolder.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <sstream>
 
 #include "base/Output.h"
+#include "runtime/CallTimeout.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/HolderTiming.h"
 
@@ -177,6 +180,7 @@ const HolderEntry* RTCHolder::find(CORBA::Object_ptr component) const {
 void RTCHolder::clear() {
   deactivateForExit(0, entries_.size());
   entries_.clear();
+  aside_.finish();
 }
 
 std::vector<quillon::Deactivation> RTCHolder::deactivationsOf(size_t first, size_t last) const {
@@ -202,8 +206,14 @@ void RTCHolder::deactivateForExit(size_t first, size_t last) {
 }
 
 void RTCHolder::tick(HolderEntry& entry) {
+  if (entry.ownContext) {
+    entry.ecService->tick();
+    return;
+  }
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   entry.ecService->tick();
-  if (entry.ownContext) return;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (quillon::reachedCallTimeout(took.count(), quillon::callTimeout())) throw CORBA::TIMEOUT();
   // Asked only when its context holds it in the error state, or no longer
   // holds it (its exit took it out), so a healthy one costs no call of its
   // own. One that is gone answers OBJECT_NOT_EXIST or raises.
@@ -238,7 +248,10 @@ void RTCHolder::reportSilent(const HolderEntry& entry, const char* operation) {
 
 void RTCHolder::removeAt(const std::vector<size_t>& indices) {
   for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*it));
+    const auto at = entries_.begin() + static_cast<std::ptrdiff_t>(*it);
+    std::shared_ptr<HolderEntry> gone = std::make_shared<HolderEntry>(std::move(*at));
+    entries_.erase(at);
+    aside_.put([gone] {});
   }
 }
 

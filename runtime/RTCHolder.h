@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/AsideRelease.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/ContextRelease.h"
 
@@ -64,16 +65,21 @@ class RTCHolder {
   // Ticks the entry's context; throws when the component is gone. A context
   // may catch what its calls on a component raise, and then holds it in the
   // error state: a synchronised component found there, or found taken out
-  // of its context, is asked whether it still exists.
+  // of its context, is asked whether it still exists. A tick of a
+  // synchronised component that lasted the call time-out held a call it did
+  // not answer: it throws TIMEOUT at once, and nothing more is asked of it.
   static void tick(HolderEntry& entry);
   // Exits the entry's component; returns exit()'s code, or sets silent and
   // returns RTC_ERROR when it raised.
   RTC::ReturnCode_t exitEntry(HolderEntry& entry, bool& silent);
   // Reports an entry whose component or context raised instead of answering.
   static void reportSilent(const HolderEntry& entry, const char* operation);
+  // Removes the entries that did not answer; their references and contexts
+  // are released away from this thread.
   void removeAt(const std::vector<size_t>& indices);
 
   std::vector<HolderEntry> entries_;
+  quillon::AsideRelease aside_;
 };
 
 // The plug-in-wide holder.

@@ -10,6 +10,9 @@
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/OpenHRPExecutionContext.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -41,7 +44,9 @@ Probe makeProbe(const std::string& extra = "") {
   return Probe{impl, impl->getInstanceName()};
 }
 
-int deletedContexts = 0;
+// Counted on whichever thread frees a context (the holder frees those of
+// entries it dropped away from its own).
+std::atomic<int> deletedContexts(0);
 
 // A tick-driven context that counts its deletions; told so, it answers no
 // object reference of its own.
@@ -591,6 +596,8 @@ TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt
     EXPECT_EQ(out, " -- RTC(s) does not answer (tick: OBJECT_NOT_EXIST). Removed from RTCHolder.\n");
     ASSERT_EQ(local.entries().size(), 1u);
     EXPECT_TRUE(local.synchronizingNames().empty());
+    // Freed on a thread of its own, at once.
+    for (int wait = 0; wait < 1000 && deletedContexts != before + 1; ++wait) usleep(2000);
     EXPECT_EQ(deletedContexts, before + 1);
     // The other entry goes on as before.
     probe::clearLog();

@@ -5,10 +5,12 @@
 #include <omniORB4/CORBA.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -550,6 +552,67 @@ TEST(ServiceEndToEnd, ASynchronisedComponentWhoseProcessIsGoneIsDropped) {
   for (const char* spawned : {"CameraRTC0", "GyroRTC0"})
     EXPECT_TRUE(unboundWithin(client, sim.nameServer(), localHostname() + ".host_cxt/" + spawned + ".rtc", 20))
         << spawned;
+}
+
+// The wall-clock time, within the given seconds, that a free-running host
+// spent in holds: stretches of at least half a second during which the
+// simulation time stood still, read from the service every 10 ms (it
+// answers without the host thread).
+double heldTime(qlv::Simulator_ptr simulator, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  CORBA::Float last = -1;
+  auto since = std::chrono::steady_clock::now();
+  double held = 0;
+  auto close = [&](std::chrono::steady_clock::time_point at) {
+    const double stood = std::chrono::duration<double>(at - since).count();
+    if (stood >= 0.5) held += stood;
+  };
+  while (std::chrono::steady_clock::now() < end) {
+    CORBA::Float now = 0;
+    simulator->getSimulationTime(now);
+    const auto at = std::chrono::steady_clock::now();
+    if (now != last) {
+      close(at);
+      last = now;
+      since = at;
+    }
+    usleep(10000);
+  }
+  close(std::chrono::steady_clock::now());
+  return held;
+}
+
+// A synchronised component whose process stops holds the free-running host
+// for the one call that times out (5 s), not for every call that follows:
+// the holder drops it at that tick and frees its context away from the host
+// thread.
+TEST(ServiceEndToEnd, AStoppedSynchronisedComponentHoldsTheHostForOneTimeOut) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  OutsideComponent outside(sim);
+  ASSERT_TRUE(outside.ready()) << outside.process().out() << outside.process().err();
+  const std::string target = sim.nameServer() + "/" + outside.path();
+  r = sim.quillon({"sync", target});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"start"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ServiceClient client(sim);
+  ASSERT_FALSE(CORBA::is_nil(client.simulator()));
+  sim.host().writeLine("wait 25");
+  ASSERT_EQ(heldTime(client.simulator(), 1), 0) << "steps before the freeze\n" << sim.host().out();
+
+  outside.process().freeze();
+  const double held = heldTime(client.simulator(), 18);
+  std::cout << "host held by the stopped component for " << held << " s" << std::endl;
+  EXPECT_LT(held, 7.5) << sim.host().out();
+  EXPECT_TRUE(sim.host().waitForOutput(" -- RTC(" + target + ") does not answer (tick: TIMEOUT). Removed from RTCHolder.\n", 5))
+      << sim.host().out();
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " -- RTC(" + target + ") does not answer"), 1) << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
+  EXPECT_TRUE(hostDoes(sim, "stop")) << sim.host().err();
 }
 
 TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
