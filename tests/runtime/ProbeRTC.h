@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/ThrowSpec.h"
+#include "base/ThrowSpec.h"
 
 namespace probe {
 
