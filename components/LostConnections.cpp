@@ -1,8 +1,8 @@
 #include "components/LostConnections.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
-#include <utility>
 
 namespace quillon {
 
@@ -18,47 +18,39 @@ bool LostConnections::onWritingThread() const { return writer_.load() == std::th
 
 void LostConnections::drop(const std::string& id, std::function<bool()> stalled,
                            std::function<void()> disconnect) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (finished_) return;
-  for (auto it = drops_.begin(); it != drops_.end();) {
-    if (!it->done->load()) {
-      if (it->id == id) return;
-      ++it;
-      continue;
-    }
-    it->thread.join();
-    it = drops_.erase(it);
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (finished_ || std::find(underWay_.begin(), underWay_.end(), id) != underWay_.end()) return;
+    underWay_.push_back(id);
   }
-  Drop drop{id, std::make_shared<std::atomic<bool>>(false), std::thread()};
   try {
-    std::shared_ptr<std::atomic<bool>> done = drop.done;
-    drop.thread = std::thread([this, stalled, disconnect, done] {
-      if (waitStalled(stalled)) disconnect();
-      done->store(true);
-    });
+    std::thread([this, id, stalled, disconnect] { run(id, stalled, disconnect); }).detach();
   } catch (const std::exception&) {
-    // No thread to be had: the writer waits for this one.
-    disconnect();
-    return;
+    // No thread to be had: the next write that finds it lost tries again.
+    std::lock_guard<std::mutex> guard(mutex_);
+    underWay_.erase(std::find(underWay_.begin(), underWay_.end(), id));
   }
-  drops_.push_back(std::move(drop));
+}
+
+void LostConnections::run(const std::string& id, const std::function<bool()>& stalled,
+                          const std::function<void()>& disconnect) {
+  if (waitStalled(stalled)) disconnect();
+  std::lock_guard<std::mutex> guard(mutex_);
+  underWay_.erase(std::find(underWay_.begin(), underWay_.end(), id));
+  changed_.notify_all();
 }
 
 void LostConnections::finish() {
-  std::vector<Drop> drops;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    finished_ = true;
-    drops.swap(drops_);
-  }
-  finishing_.notify_all();
-  for (Drop& drop : drops) drop.thread.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return underWay_.empty(); });
 }
 
 bool LostConnections::waitStalled(const std::function<bool()>& stalled) {
   while (stalled()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (finishing_.wait_for(lock, std::chrono::seconds(1), [this] { return finished_; })) return false;
+    if (changed_.wait_for(lock, std::chrono::seconds(1), [this] { return finished_; })) return false;
   }
   std::lock_guard<std::mutex> guard(mutex_);
   return !finished_;

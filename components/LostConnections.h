@@ -11,7 +11,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,20 +50,17 @@ class LostConnections {
   void finish();
 
  private:
-  struct Drop {
-    std::string id;
-    std::shared_ptr<std::atomic<bool>> done;
-    std::thread thread;
-  };
-
   // Waits while stalled(); false when finish() ended the wait.
   bool waitStalled(const std::function<bool()>& stalled);
+  // Runs on each drop's own thread, which is detached: finish() waits for
+  // the count of those still running instead of joining them.
+  void run(const std::string& id, const std::function<bool()>& stalled, const std::function<void()>& disconnect);
 
   std::atomic<std::thread::id> writer_{std::thread::id()};
   std::mutex mutex_;
-  std::condition_variable finishing_;
+  std::condition_variable changed_;
   bool finished_ = false;
-  std::vector<Drop> drops_;
+  std::vector<std::string> underWay_;
 };
 
 }  // namespace quillon

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -912,6 +913,28 @@ TEST(ServiceEndToEnd, AResumeContinuesOnlyAPausedRun) {
   EXPECT_EQ(qtest::countOf(sim.host().out(), " -- Not resumed: "), 2) << sim.host().out();
 }
 
+// The host's output without the servant's lines: the servant prints its
+// result check on its own thread once the host thread has handed the result
+// over, so the line may fall anywhere among what the host thread prints next.
+std::string withoutServantLines(const std::string& out) {
+  std::istringstream lines(out);
+  std::string kept, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(" -- SimulatorSVC_impl::returnCheck:", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Whether the host thread's output holds text within the time.
+bool hostPrints(SimulatorHost& sim, const std::string& text, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (withoutServantLines(sim.host().out()).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(20000);
+  }
+  return true;
+}
+
 // The argument may override what the spawn found (here the sensor's handle):
 // the manager takes it, so the spawn succeeds, and the component says so when
 // the simulation starts and its activation fails.
@@ -926,10 +949,10 @@ TEST(ServiceEndToEnd, ASpawnWithABadHandleFailsAtActivation) {
   r = sim.quillon({"start"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // The holder's activation is accepted; the component's own runs at the first step.
-  EXPECT_TRUE(sim.host().waitForOutput(" - Starting RobotRTC(ArmCamera)\n", 20)) << sim.host().out();
-  EXPECT_TRUE(sim.host().waitForOutput(" -- EC interval = 0.001\n -- Succeeded.\n", 20)) << sim.host().out();
+  EXPECT_TRUE(hostPrints(sim, " - Starting RobotRTC(ArmCamera)\n -- EC interval = 0.001\n -- Succeeded.\n", 20))
+      << sim.host().out();
   sim.host().writeLine("step 2");
-  EXPECT_TRUE(sim.host().waitForOutput(" - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
+  EXPECT_TRUE(hostPrints(sim, " - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
       << sim.host().out();
 }
 
