@@ -40,8 +40,8 @@ bool validNameServerAddress(const std::string& text) {
   return text[hostEnd] == ':' && validPort(text.substr(hostEnd + 1));
 }
 
-std::string nameServerAddressError(const std::string& option, const std::string& text) {
-  return option + " takes HOST or HOST:PORT (a port from 1 to 65535), not '" + text + "'";
+std::string nameServerAddressError(const std::string& text) {
+  return "--nameserver takes HOST or HOST:PORT (a port from 1 to 65535), not '" + text + "'";
 }
 
 }  // namespace quillon

@@ -11,8 +11,8 @@ namespace quillon {
 // digits from 1 to 65535.
 bool validNameServerAddress(const std::string& text);
 
-// What the tools say of an address that is not one, for the option named.
-std::string nameServerAddressError(const std::string& option, const std::string& text);
+// What the tools say of --nameserver with an address that is not one.
+std::string nameServerAddressError(const std::string& text);
 
 }  // namespace quillon
 
