@@ -11,6 +11,8 @@ build=${QUILLON_BUILD_DIR:-$here/build}
 "$here/scripts/setup.sh" >/dev/null
 bin=$build/bin
 scene=${QUILLON_DEMO_SCENE:-$here/examples/arm.json}
+# The simulator the host stands in for: vrep-3.6, coppeliasim-4.4 or coppeliasim-4.6.
+profile=${QUILLON_DEMO_PROFILE:-vrep-3.6}
 
 work=$(mktemp -d)
 ns_pid=
@@ -46,7 +48,7 @@ CONF
 
 # The host reads commands from a feeder that keeps it looping until the demo ends.
 ( while [ ! -e "$work/done" ]; do echo "wait 0.2"; sleep 0.2; done; echo quit ) |
-  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --realtime &
+  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --as "$profile" --realtime &
 host_pid=$!
 
 q() { echo "\$ quillon $*"; "$bin/quillon" --nameserver "$naming" "$@"; }
@@ -57,8 +59,12 @@ q load "$scene"
 echo "== creating components for the scene's objects"
 q spawn robot Arm
 q spawn camera ArmCamera
-q spawn depth ArmDepth
-q spawn range Hokuyo
+# The depth sensor's pixels are angularResolution apart: its view angle over its
+# larger side, pi/3 over 32 pixels for ArmDepth (components/DepthRTC.md). The
+# scanner's maximum is its sensor's range, so that what it does not see shows
+# as no return.
+q spawn depth ArmDepth "${QUILLON_DEMO_DEPTH_ARG:-conf.default.angularResolution=0.0327249}"
+q spawn range Hokuyo "${QUILLON_DEMO_RANGE_ARG:-conf.default.maxRange=5}"
 q spawn accel Accelerometer
 q spawn gyro Gyro
 echo "== starting the simulation"
