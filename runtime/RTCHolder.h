@@ -79,16 +79,22 @@ class RTCHolder {
   // Exits the entry's component; returns exit()'s code, or sets silent and
   // returns RTC_ERROR when it raised.
   RTC::ReturnCode_t exitEntry(HolderEntry& entry, bool& silent);
-  // Reports an entry whose component or context raised instead of answering.
-  static void reportSilent(const HolderEntry& entry, const char* operation);
+  // Reports an entry whose component or context raised instead of answering;
+  // true when a call timed out (the component is stalled, not gone).
+  static bool reportSilent(const HolderEntry& entry, const char* operation);
   // Says when the entry's period is below the simulation's step, so that it
   // executes at the step rate, not at the rate its context reports: told for
   // synchronised components, which may take their time from that rate
   // (spawned ones run once per step by design).
   static void reportExecutionRate(const HolderEntry& entry);
-  // Removes the entries that did not answer; their references and contexts
-  // are released away from this thread.
-  void removeAt(const std::vector<size_t>& indices);
+  // An entry that did not answer, and whether it timed out.
+  struct Silent {
+    size_t index;
+    bool stalled;
+  };
+  // Removes the entries that did not answer. Those that timed out are
+  // released away from this thread: freeing a context calls its component.
+  void removeAt(const std::vector<Silent>& silent);
 
   std::vector<HolderEntry> entries_;
   // Between startAll and stopAll: a simulation runs (or is paused).

@@ -10,9 +10,6 @@
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/OpenHRPExecutionContext.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -46,9 +43,7 @@ Probe makeProbe(const std::string& extra = "") {
   return Probe{impl, impl->getInstanceName()};
 }
 
-// Counted on whichever thread frees a context (the holder frees those of
-// entries it dropped away from its own).
-std::atomic<int> deletedContexts(0);
+int deletedContexts = 0;
 
 // A tick-driven context that counts its deletions; told so, it answers no
 // object reference of its own.
@@ -760,8 +755,6 @@ TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt
     EXPECT_EQ(out, " -- RTC(s) does not answer (tick: OBJECT_NOT_EXIST). Removed from RTCHolder.\n");
     ASSERT_EQ(local.entries().size(), 1u);
     EXPECT_TRUE(local.synchronizingNames().empty());
-    // Freed on a thread of its own, at once.
-    for (int wait = 0; wait < 1000 && deletedContexts != before + 1; ++wait) usleep(2000);
     EXPECT_EQ(deletedContexts, before + 1);
     // The other entry goes on as before.
     probe::clearLog();
@@ -770,8 +763,12 @@ TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt
     capture([&] { local.killall(); });
     // The vanished one could not be taken out of the context that went: it
     // forgets it and is exited in place, as the manager's shutdown would.
+    // Its own context's stop() tells it on_shutdown through its deactivated
+    // servant: the first exit() raises OBJECT_NOT_EXIST, the second finds
+    // that context stopped and ends it.
     if (std::string(ending.how) != "vanished") continue;
     synced.impl->detach_context(handle);
+    EXPECT_THROW(synced.impl->exit(), CORBA::OBJECT_NOT_EXIST);
     EXPECT_EQ(synced.impl->exit(), RTC::RTC_OK);
   }
 }
