@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "base/Output.h"
@@ -30,6 +31,7 @@ void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
 const std::chrono::milliseconds endPoll(10);
 
 std::atomic<bool> managerIsRunning(false);
+std::atomic<bool> managerIsStarting(false);
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,6 +58,8 @@ void reportNamingTimeout(RTC::Manager& manager, const char* operation, Clock::ti
 namespace quillon {
 
 bool managerRunning() { return managerIsRunning.load(); }
+
+bool managerStarting() { return managerIsStarting.load(); }
 
 void setManagerRunning(bool running) { managerIsRunning = running; }
 
@@ -96,6 +100,7 @@ int ManagerRunner::open(void*) {
 int ManagerRunner::svc() {
   // Shuts the manager down should anything below throw once it serves.
   quillon::ManagerGuard guard;
+  managerIsStarting = true;
   try {
     quillon::printLine(" - ManagerRunner::svc() starts.");
     const Clock::time_point startBegin = Clock::now();
@@ -107,6 +112,7 @@ int ManagerRunner::svc() {
                         "components may be missing there.");
     guard.serve(*manager);
     quillon::setManagerRunning(true);
+    managerIsStarting = false;
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
     quillon::setManagerRunning(false);
     quillon::setServiceComponent(RTC::RTObject::_nil());
@@ -114,7 +120,8 @@ int ManagerRunner::svc() {
     manager->unloadAll();
     const Clock::time_point shutdownBegin = Clock::now();
     // The guard's thread is the second joiner that shutdown() waits for.
-    guard.shutdown();
+    const std::string failure = guard.shutdown();
+    if (!failure.empty()) quillon::printLine(" - ManagerRunner: " + failure);
     reportNamingTimeout(*manager, "shutting the manager down", shutdownBegin,
                         "names may be left bound there.");
     quillon::printLine(" - ManagerRunner::svc() ends.");
@@ -125,6 +132,7 @@ int ManagerRunner::svc() {
     quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() failed.");
   }
+  managerIsStarting = false;
   return 0;
 }
 

@@ -15,15 +15,22 @@ const bin = process.env.QUILLON_BIN;
 const source = process.env.QUILLON_SOURCE;
 if (!bin || !source) throw new Error('QUILLON_BIN and QUILLON_SOURCE must name the build\'s bin folder and the source tree');
 
-function freePort() {
-  return new Promise((resolve, reject) => {
+// Below the kernel's ephemeral range (32768 and up), where the sockets of
+// other tests get their ports, as the C++ tests' freePort().
+function bindable(port) {
+  return new Promise((resolve) => {
     const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
   });
+}
+
+async function freePort() {
+  for (let attempt = 0; attempt < 1000; ++attempt) {
+    const port = 10000 + Math.floor(Math.random() * (32767 - 10000 + 1));
+    if (await bindable(port)) return port;
+  }
+  throw new Error('cannot find a free port');
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -239,7 +239,7 @@ void Subscriptions::drop(Source& source) {
   }
   // pump() no longer sees these feeds; the calls below may wait for a peer.
   for (const std::shared_ptr<Feed>& feed : source.feeds) {
-    disconnectPorts(feed->remote.in(), feed->connectorId);
+    disconnectPorts(feed->remote.in(), feed->inlet->port().getPortRef(), feed->connectorId);
     component_.detach(*feed->inlet);
     hub_.forget(feed->info.id);
     say_("quillon-view: unsubscribed from " + feed->info.id);
