@@ -26,7 +26,12 @@ function(quillon_generate_idl out_var)
       COMMENT "omniidl ${name}.idl"
       VERBATIM)
     list(APPEND sources ${sk} ${dyn})
-    set_source_files_properties(${sk} ${dyn} PROPERTIES COMPILE_OPTIONS "-w")
+    # OMNI_UNLOADABLE_STUBS: each interface's nil reference is then a
+    # function-local static, made once under the compiler's guard; otherwise
+    # _nil() reads the pointer it sets under a lock without that lock, a data
+    # race between the first threads that need it.
+    set_source_files_properties(${sk} ${dyn} PROPERTIES COMPILE_OPTIONS "-w"
+      COMPILE_DEFINITIONS OMNI_UNLOADABLE_STUBS)
   endforeach()
   set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Export.h"
+#include "components/LostReaderOutPort.h"
 
 class CameraRTC : public RTC::DataFlowComponentBase {
  public:
@@ -30,7 +31,7 @@ class CameraRTC : public RTC::DataFlowComponentBase {
   // this activation.
   bool resolutionChangeReported;
   RTC::CameraImage image;
-  RTC::OutPort<RTC::CameraImage> imageOut;
+  quillon::LostReaderOutPort<RTC::CameraImage> imageOut;
   int objectHandle;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Export.h"
+#include "components/LostReaderOutPort.h"
 #include "components/PointCloudGeometry.h"
 
 class DepthRTC : public RTC::DataFlowComponentBase {
@@ -37,7 +38,7 @@ class DepthRTC : public RTC::DataFlowComponentBase {
   // this activation.
   bool resolutionChangeReported;
   RTC::PointCloud cloud;
-  RTC::OutPort<RTC::PointCloud> cloudOut;
+  quillon::LostReaderOutPort<RTC::PointCloud> cloudOut;
   int objectHandle;
 };
 

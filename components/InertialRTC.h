@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "components/LostReaderOutPort.h"
+
 struct AccelerometerKind {
   typedef RTC::TimedAcceleration3D Data;
   static const char* portName() { return "accel"; }
@@ -52,7 +54,7 @@ class InertialRTC : public RTC::DataFlowComponentBase {
  private:
   std::string objectName;
   typename Kind::Data sample;
-  RTC::OutPort<typename Kind::Data> sampleOut;
+  quillon::LostReaderOutPort<typename Kind::Data> sampleOut;
   int tubeHandle;
 };
 

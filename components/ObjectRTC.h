@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Export.h"
+#include "components/LostReaderOutPort.h"
 
 class ObjectRTC : public RTC::DataFlowComponentBase {
  public:
@@ -25,7 +26,7 @@ class ObjectRTC : public RTC::DataFlowComponentBase {
  private:
   std::string objectName;
   RTC::TimedPose3D pose;
-  RTC::OutPort<RTC::TimedPose3D> poseOut;
+  quillon::LostReaderOutPort<RTC::TimedPose3D> poseOut;
   int objectHandle;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Export.h"
+#include "components/LostReaderOutPort.h"
 
 class RangeRTC : public RTC::DataFlowComponentBase {
  public:
@@ -30,7 +31,7 @@ class RangeRTC : public RTC::DataFlowComponentBase {
   double maxRange;
   double minRange;
   RTC::RangeData range;
-  RTC::OutPort<RTC::RangeData> rangeOut;
+  quillon::LostReaderOutPort<RTC::RangeData> rangeOut;
   int tubeHandle;
 };
 

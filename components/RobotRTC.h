@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Export.h"
+#include "components/LostReaderOutPort.h"
 
 class RobotRTC : public RTC::DataFlowComponentBase {
  public:
@@ -50,11 +51,11 @@ class RobotRTC : public RTC::DataFlowComponentBase {
   RTC::TimedDoubleSeq targetPosition;
   RTC::InPort<RTC::TimedDoubleSeq> targetPositionIn;
   RTC::TimedDoubleSeq currentForce;
-  RTC::OutPort<RTC::TimedDoubleSeq> currentForceOut;
+  quillon::LostReaderOutPort<RTC::TimedDoubleSeq> currentForceOut;
   RTC::TimedDoubleSeq currentVelocity;
-  RTC::OutPort<RTC::TimedDoubleSeq> currentVelocityOut;
+  quillon::LostReaderOutPort<RTC::TimedDoubleSeq> currentVelocityOut;
   RTC::TimedDoubleSeq currentPosition;
-  RTC::OutPort<RTC::TimedDoubleSeq> currentPositionOut;
+  quillon::LostReaderOutPort<RTC::TimedDoubleSeq> currentPositionOut;
   std::map<std::string, int> jointHandleByName;
   std::vector<int> controlledHandles;
   std::vector<int> observedHandles;

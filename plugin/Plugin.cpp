@@ -81,7 +81,6 @@ unsigned char start(const char* libraryPath) {
 void handle(int message, const int* auxiliaryData) {
   switch (message) {
     case quillon::simulationAboutToStart:
-      cachedTimeStep = simGetSimulationTimeStep();
       quillon::startHeldComponents();
       break;
     case quillon::simulationEnded:
@@ -94,7 +93,7 @@ void handle(int message, const int* auxiliaryData) {
       menuDialogs().refreshDialogs();
       break;
     case quillon::mainScriptAboutToBeCalled:
-      quillon::stepHeldComponents(simGetSimulationTimeStep());
+      quillon::stepHeldComponents(cachedTimeStep.load());
       break;
     default:
       break;
@@ -140,6 +139,9 @@ void message(int message, const int* auxiliaryData) {
   // host's own mode is restored afterwards, whatever happened in between.
   quillon::ErrorReportMode silenced(quillon::errorReportsOff);
   try {
+    // Read at every message: the host may change the step while stopped.
+    const float step = simGetSimulationTimeStep();
+    if (step > 0) cachedTimeStep = step;
     if (menuItemsPending) menuItemsPending = !menuDialogs().addMenuItems();
     handle(message, auxiliaryData);
   } catch (const std::exception& e) {

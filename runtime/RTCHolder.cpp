@@ -1,10 +1,13 @@
 #include "runtime/RTCHolder.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <sstream>
 
 #include "base/CachedTime.h"
 #include "base/Output.h"
+#include "runtime/CallTimeout.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/HolderTiming.h"
 
@@ -81,7 +84,7 @@ bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, quillon::Own
 
 void RTCHolder::startAll() {
   running_ = true;
-  std::vector<size_t> silent;
+  std::vector<Silent> silent;
   for (size_t i = 0; i < entries_.size(); ++i) {
     HolderEntry& entry = entries_[i];
     quillon::printLine(" - Starting RobotRTC(" + entry.name + ")");
@@ -107,8 +110,7 @@ void RTCHolder::startAll() {
         quillon::printLine(" -- Succeeded.");
       }
     } catch (...) {
-      reportSilent(entry, "start");
-      silent.push_back(i);
+      silent.push_back(Silent{i, reportSilent(entry, "start")});
     }
   }
   removeAt(silent);
@@ -121,7 +123,7 @@ void RTCHolder::stopAll() {
   // that complete them follow in holder order.
   std::vector<quillon::Deactivation> calls = deactivationsOf(0, entries_.size());
   quillon::deactivateConcurrently(calls);
-  std::vector<size_t> silent;
+  std::vector<Silent> silent;
   for (size_t i = 0; i < entries_.size(); ++i) {
     HolderEntry& entry = entries_[i];
     quillon::printLine(" - Stopping RobotRTC(" + entry.name + ")");
@@ -130,23 +132,21 @@ void RTCHolder::stopAll() {
       tick(entry);
       entry.elapsed = 0.0f;
     } catch (...) {
-      reportSilent(entry, "stop");
-      silent.push_back(i);
+      silent.push_back(Silent{i, reportSilent(entry, "stop")});
     }
   }
   removeAt(silent);
 }
 
 void RTCHolder::stepAll(float step) {
-  std::vector<size_t> silent;
+  std::vector<Silent> silent;
   for (size_t i = 0; i < entries_.size(); ++i) {
     HolderEntry& entry = entries_[i];
     if (!quillon::advanceElapsed(entry.elapsed, step, entry.period)) continue;
     try {
       tick(entry);
     } catch (...) {
-      reportSilent(entry, "tick");
-      silent.push_back(i);
+      silent.push_back(Silent{i, reportSilent(entry, "tick")});
     }
   }
   removeAt(silent);
@@ -243,6 +243,7 @@ const HolderEntry* RTCHolder::find(CORBA::Object_ptr component) const {
 void RTCHolder::clear() {
   deactivateForExit(0, entries_.size());
   entries_.clear();
+  aside_.finish();
 }
 
 std::vector<quillon::Deactivation> RTCHolder::deactivationsOf(size_t first, size_t last) const {
@@ -268,8 +269,14 @@ void RTCHolder::deactivateForExit(size_t first, size_t last) {
 }
 
 void RTCHolder::tick(HolderEntry& entry) {
+  if (entry.ownContext) {
+    entry.ecService->tick();
+    return;
+  }
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   entry.ecService->tick();
-  if (entry.ownContext) return;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (quillon::reachedCallTimeout(took.count(), quillon::callTimeout())) throw CORBA::TIMEOUT();
   // Asked only when its context holds it in the error state, or no longer
   // holds it (its exit took it out), so a healthy one costs no call of its
   // own. One that is gone answers OBJECT_NOT_EXIST or raises.
@@ -288,10 +295,14 @@ RTC::ReturnCode_t RTCHolder::exitEntry(HolderEntry& entry, bool& silent) {
   }
 }
 
-void RTCHolder::reportSilent(const HolderEntry& entry, const char* operation) {
+bool RTCHolder::reportSilent(const HolderEntry& entry, const char* operation) {
   std::string reason = "unknown exception";
+  bool stalled = false;
   try {
     throw;
+  } catch (const CORBA::TIMEOUT& e) {
+    reason = describe(e);
+    stalled = true;
   } catch (const CORBA::Exception& e) {
     reason = describe(e);
   } catch (const std::exception& e) {
@@ -300,6 +311,7 @@ void RTCHolder::reportSilent(const HolderEntry& entry, const char* operation) {
   }
   quillon::printLine(" -- RTC(" + entry.name + ") does not answer (" + operation + ": " + reason +
                      "). Removed from RTCHolder.");
+  return stalled;
 }
 
 void RTCHolder::reportExecutionRate(const HolderEntry& entry) {
@@ -312,9 +324,16 @@ void RTCHolder::reportExecutionRate(const HolderEntry& entry) {
   quillon::printLine(line.str());
 }
 
-void RTCHolder::removeAt(const std::vector<size_t>& indices) {
-  for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*it));
+void RTCHolder::removeAt(const std::vector<Silent>& silent) {
+  for (auto it = silent.rbegin(); it != silent.rend(); ++it) {
+    const auto at = entries_.begin() + static_cast<std::ptrdiff_t>(it->index);
+    if (!it->stalled) {
+      entries_.erase(at);
+      continue;
+    }
+    std::shared_ptr<HolderEntry> gone = std::make_shared<HolderEntry>(std::move(*at));
+    entries_.erase(at);
+    aside_.put([gone] {});
   }
 }
 

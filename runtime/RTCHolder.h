@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/AsideRelease.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/ContextRelease.h"
 
@@ -71,23 +72,34 @@ class RTCHolder {
   // Ticks the entry's context; throws when the component is gone. A context
   // may catch what its calls on a component raise, and then holds it in the
   // error state: a synchronised component found there, or found taken out
-  // of its context, is asked whether it still exists.
+  // of its context, is asked whether it still exists. A tick of a
+  // synchronised component that lasted the call time-out held a call it did
+  // not answer: it throws TIMEOUT at once, and nothing more is asked of it.
   static void tick(HolderEntry& entry);
   // Exits the entry's component; returns exit()'s code, or sets silent and
   // returns RTC_ERROR when it raised.
   RTC::ReturnCode_t exitEntry(HolderEntry& entry, bool& silent);
-  // Reports an entry whose component or context raised instead of answering.
-  static void reportSilent(const HolderEntry& entry, const char* operation);
+  // Reports an entry whose component or context raised instead of answering;
+  // true when a call timed out (the component is stalled, not gone).
+  static bool reportSilent(const HolderEntry& entry, const char* operation);
   // Says when the entry's period is below the simulation's step, so that it
   // executes at the step rate, not at the rate its context reports: told for
   // synchronised components, which may take their time from that rate
   // (spawned ones run once per step by design).
   static void reportExecutionRate(const HolderEntry& entry);
-  void removeAt(const std::vector<size_t>& indices);
+  // An entry that did not answer, and whether it timed out.
+  struct Silent {
+    size_t index;
+    bool stalled;
+  };
+  // Removes the entries that did not answer. Those that timed out are
+  // released away from this thread: freeing a context calls its component.
+  void removeAt(const std::vector<Silent>& silent);
 
   std::vector<HolderEntry> entries_;
   // Between startAll and stopAll: a simulation runs (or is paused).
   bool running_ = false;
+  quillon::AsideRelease aside_;
 };
 
 // The plug-in-wide holder.

@@ -6,7 +6,8 @@
 
 namespace quillon {
 
-// True if the whole of text is a finite number, which goes into value.
+// True if the whole of text is a finite number in decimal ("2.5", "-3",
+// "1e3"), which goes into value.
 bool parseNumber(const std::string& text, double& value);
 
 // True if the whole of text is a whole number from lowest to 10^9, which

@@ -10,6 +10,7 @@
 #include "tools/ArgumentNumbers.h"
 #include "tools/CommandLine.h"
 #include "tools/ComponentNames.h"
+#include "tools/NameServerAddress.h"
 
 namespace quillon {
 namespace {
@@ -313,7 +314,12 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
     };
   };
   const std::vector<OptionSpec> options = {
-      {"--nameserver", "-n", true, text(command.nameServer)},
+      {"--nameserver", "-n", true,
+       [&command](const std::string& value) {
+         if (!validNameServerAddress(value)) return nameServerAddressError(value);
+         command.nameServer = value;
+         return std::string();
+       }},
       {"--path", "-p", true, text(command.path)},
       {"--wait", "-w", true, seconds("--wait", command.waitSeconds)},
       {"--timeout", "-t", true, seconds("--timeout", command.timeouts.call)},

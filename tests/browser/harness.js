@@ -51,12 +51,24 @@ async function until(what, check, seconds = 30) {
   }
 }
 
+// Under AddressSanitizer (scripts/sanitize.sh) freed memory is held back in
+// a quarantine of up to 256 MB before it is used again, so a process that
+// frees as much as it takes still grows by that much: the memory checks
+// would measure the sanitizer. A quarantine of a few MB is full after the
+// warm-up that precedes each measurement, and still catches a use after
+// free (and LeakSanitizer any leak).
+function sanitizerEnvironment() {
+  const options = process.env.ASAN_OPTIONS;
+  return options === undefined ? {} : {ASAN_OPTIONS: options + ':quarantine_size_mb=4:thread_local_quarantine_size_kb=64'};
+}
+
 // A child process with its output collected.
 class Child {
   constructor(file, args, env) {
     this.out = '';
     this.err = '';
-    this.process = spawn(file, args, {env: {...process.env, ...env}, stdio: ['pipe', 'pipe', 'pipe']});
+    this.process = spawn(file, args, {env: {...process.env, ...sanitizerEnvironment(), ...env},
+                                      stdio: ['pipe', 'pipe', 'pipe']});
     this.process.stdout.on('data', (d) => { this.out += d; });
     this.process.stderr.on('data', (d) => { this.err += d; });
     this.exited = new Promise((resolve) => this.process.on('exit', (code, signal) => resolve({code, signal})));

@@ -3,7 +3,7 @@
 # project's targets see the headers; without it each one must fail to compile.
 #   CXX         the compiler the build uses
 #   FLAGS_FILE  sets INCLUDE_DIRS and OPTIONS (the middleware's flags)
-#   SOURCE_DIR  the project (for runtime/ThrowSpec.h)
+#   SOURCE_DIR  the project (for base/ThrowSpec.h)
 #   WORK_DIR    scratch folder
 cmake_minimum_required(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/Report.cmake)
@@ -19,7 +19,7 @@ set(prelude "#include <rtm/RTC.h>
 #include <rtm/DataFlowComponentBase.h>
 #include <rtm/OpenHRPExecutionContext.h>
 #include <rtm/PeriodicExecutionContext.h>
-#include \"runtime/ThrowSpec.h\"
+#include \"base/ThrowSpec.h\"
 ")
 # base class | overriding declaration, with SPEC where the throw clause goes
 set(cases

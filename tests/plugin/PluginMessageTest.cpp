@@ -37,18 +37,23 @@ TEST(CachedTime, StartsAtTheDefaultStepAndZeroTime) {
   EXPECT_TRUE(cachedSimulationTime.is_lock_free());
 }
 
-TEST(HostMessages, UnlistedMessageSilencesReportsCachesTimeAndRestoresMode) {
+// The step changed while the simulation is stopped is the one the service
+// tells at the next message, before any run.
+TEST(HostMessages, UnlistedMessageSilencesReportsCachesBothTimesAndRestoresMode) {
   for (int mode : {3, 0, 17}) {
     fakehost::Scope fakeHost;
     fakehost::State& host = fakeHost.host();
     host.errorReportMode = mode;
     host.simulationTime = 2.5f + static_cast<float>(mode);
+    host.timeStep = 0.01f * static_cast<float>(mode + 1);
     EXPECT_EQ(message(1234), "");
     std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
-                                         "simGetSimulationTime", "simSetIntegerParameter 0 " + std::to_string(mode)};
+                                         "simGetSimulationTimeStep", "simGetSimulationTime",
+                                         "simSetIntegerParameter 0 " + std::to_string(mode)};
     EXPECT_EQ(fakehost::callTexts(), expected);
     EXPECT_EQ(host.errorReportMode, mode);
     EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 2.5f + static_cast<float>(mode));
+    EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.01f * static_cast<float>(mode + 1));
   }
 }
 
@@ -65,7 +70,7 @@ TEST(HostMessages, SimulationStartCachesTheTimeStepFirst) {
   EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.01f);
 }
 
-TEST(HostMessages, StepReadsTheStepAfreshWithoutTouchingTheCache) {
+TEST(HostMessages, StepUsesTheStepReadAtThatMessage) {
   fakehost::Scope fakeHost;
   fakehost::State& host = fakeHost.host();
   host.timeStep = 0.02f;
@@ -78,7 +83,7 @@ TEST(HostMessages, StepReadsTheStepAfreshWithoutTouchingTheCache) {
                                        "simGetSimulationTimeStep", "simGetSimulationTime",
                                        "simSetIntegerParameter 0 3"};
   EXPECT_EQ(fakehost::callTexts(), expected);
-  EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.02f);
+  EXPECT_FLOAT_EQ(cachedTimeStep.load(), 0.04f);
   EXPECT_FLOAT_EQ(cachedSimulationTime.load(), 0.04f);
 }
 
@@ -86,7 +91,8 @@ TEST(HostMessages, SimulationEndTouchesNoHostFunctionBeyondTheFrame) {
   fakehost::Scope fakeHost;
   EXPECT_EQ(message(286), "");
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
-                                       "simGetSimulationTime", "simSetIntegerParameter 0 3"};
+                                       "simGetSimulationTimeStep", "simGetSimulationTime",
+                                       "simSetIntegerParameter 0 3"};
   EXPECT_EQ(fakehost::callTexts(), expected);
 }
 
@@ -98,7 +104,8 @@ TEST(HostMessages, AMenuChoiceBeforeTheItemsAreAddedOpensNothing) {
     fakeHost.host().calls.clear();
     EXPECT_EQ(message(number, 0), "") << number;
     std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
-                                         "simGetSimulationTime", "simSetIntegerParameter 0 3"};
+                                         "simGetSimulationTimeStep", "simGetSimulationTime",
+                                         "simSetIntegerParameter 0 3"};
     EXPECT_EQ(fakehost::callTexts(), expected) << number;
   }
 }
@@ -130,7 +137,7 @@ TEST(HostMessages, OneTaskRunsPerMessageAfterTheTimeIsCachedAndBeforeTheModeIsRe
   postTask(start);
   message(1234);
   std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
-                                       "simGetSimulationTime", "simStartSimulation",
+                                       "simGetSimulationTimeStep", "simGetSimulationTime", "simStartSimulation",
                                        "simSetIntegerParameter 0 3"};
   EXPECT_EQ(fakehost::callTexts(), expected);
   host.calls.clear();

@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/ThrowSpec.h"
+#include "base/ThrowSpec.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/runtime/TestManager.h"
 

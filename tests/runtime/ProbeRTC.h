@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/ThrowSpec.h"
+#include "base/ThrowSpec.h"
 
 namespace probe {
 

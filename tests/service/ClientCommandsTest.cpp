@@ -68,6 +68,8 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
   const Case cases[] = {
       {{}, "no command given"},
       {{"-n"}, "-n needs a value"},
+      {{"--nameserver", "127.0.0.1:", "time"}, "--nameserver takes HOST or HOST:PORT (a port from 1 to 65535), not '127.0.0.1:'"},
+      {{"-n", "127.0.0.1:0", "time"}, "--nameserver takes HOST or HOST:PORT"},
       {{"--path", ""}, "--path needs a value"},
       {{"--verbose", "time"}, "unknown option --verbose"},
       {{"--wait", "soon", "time"}, "--wait takes a number of seconds from 0, not 'soon'"},
@@ -91,6 +93,7 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
       {{"pose", "Box", "1e999", "2", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not '1e999'"},
       {{"pose", "Box", "1", "2", "3", "4", "5", ""}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not ''"},
       {{"pose", "Box", "1", "2m", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not '2m'"},
+      {{"pose", "Box", "0x10", "0", "0", "0", "0", "0"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not '0x10'"},
       {{"ports"}, "ports takes one COMPONENT"},
       {{"unsync"}, "wrong number of arguments for unsync (COMPONENT or NAMESERVER/PATH)"},
       {{"connect", "A0:out"}, "connect takes OUT_COMPONENT:PORT IN_COMPONENT:PORT"},

@@ -5,13 +5,16 @@
 #include <omniORB4/CORBA.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +232,10 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   r = sim.quillon({"stop"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Simulation stopped.\n");
+  // A step changed while stopped is told before the next run.
+  ASSERT_TRUE(hostDoes(sim, "timestep 0.02")) << sim.host().err();
+  r = sim.quillon({"timestep"});
+  EXPECT_EQ(r.out, "Simulation time step: 0.02 s\n");
 
   r = sim.quillon({"ls"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -716,6 +723,67 @@ TEST(ServiceEndToEnd, AnUnsynchronisedComponentGoesOnInItsOwnContext) {
   EXPECT_EQ(r.out, "Released from the simulation: " + target + "\n");
 }
 
+// The wall-clock time, within the given seconds, that a free-running host
+// spent in holds: stretches of at least half a second during which the
+// simulation time stood still, read from the service every 10 ms (it
+// answers without the host thread).
+double heldTime(qlv::Simulator_ptr simulator, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  CORBA::Float last = -1;
+  auto since = std::chrono::steady_clock::now();
+  double held = 0;
+  auto close = [&](std::chrono::steady_clock::time_point at) {
+    const double stood = std::chrono::duration<double>(at - since).count();
+    if (stood >= 0.5) held += stood;
+  };
+  while (std::chrono::steady_clock::now() < end) {
+    CORBA::Float now = 0;
+    simulator->getSimulationTime(now);
+    const auto at = std::chrono::steady_clock::now();
+    if (now != last) {
+      close(at);
+      last = now;
+      since = at;
+    }
+    usleep(10000);
+  }
+  close(std::chrono::steady_clock::now());
+  return held;
+}
+
+// A synchronised component whose process stops holds the free-running host
+// for the one call that times out (5 s), not for every call that follows:
+// the holder drops it at that tick and frees its context away from the host
+// thread.
+TEST(ServiceEndToEnd, AStoppedSynchronisedComponentHoldsTheHostForOneTimeOut) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  OutsideComponent outside(sim);
+  ASSERT_TRUE(outside.ready()) << outside.process().out() << outside.process().err();
+  const std::string target = sim.nameServer() + "/" + outside.path();
+  r = sim.quillon({"sync", target});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"start"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ServiceClient client(sim);
+  ASSERT_FALSE(CORBA::is_nil(client.simulator()));
+  sim.host().writeLine("wait 25");
+  ASSERT_EQ(heldTime(client.simulator(), 1), 0) << "steps before the freeze\n" << sim.host().out();
+
+  outside.process().freeze();
+  const double held = heldTime(client.simulator(), 18);
+  std::cout << "host held by the stopped component for " << held << " s" << std::endl;
+  EXPECT_LT(held, 7.5) << sim.host().out();
+  EXPECT_TRUE(sim.host().waitForOutput(" -- RTC(" + target + ") does not answer (tick: TIMEOUT). Removed from RTCHolder.\n", 5))
+      << sim.host().out();
+  EXPECT_EQ(qtest::countOf(sim.host().out(), " -- RTC(" + target + ") does not answer"), 1) << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
+  EXPECT_TRUE(hostDoes(sim, "stop")) << sim.host().err();
+}
+
 TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
   SimulatorHost sim;
   ServiceClient client(sim);
@@ -1016,6 +1084,28 @@ TEST(ServiceEndToEnd, AResumeContinuesOnlyAPausedRun) {
   EXPECT_EQ(qtest::countOf(sim.host().out(), " -- Not resumed: "), 2) << sim.host().out();
 }
 
+// The host's output without the servant's lines: the servant prints its
+// result check on its own thread once the host thread has handed the result
+// over, so the line may fall anywhere among what the host thread prints next.
+std::string withoutServantLines(const std::string& out) {
+  std::istringstream lines(out);
+  std::string kept, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(" -- SimulatorSVC_impl::returnCheck:", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Whether the host thread's output holds text within the time.
+bool hostPrints(SimulatorHost& sim, const std::string& text, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (withoutServantLines(sim.host().out()).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(20000);
+  }
+  return true;
+}
+
 // The argument may override what the spawn found (here the sensor's handle):
 // the manager takes it, so the spawn succeeds, and the component says so when
 // the simulation starts and its activation fails.
@@ -1038,7 +1128,7 @@ TEST(ServiceEndToEnd, ASpawnWithABadHandleFailsAtActivation) {
   ASSERT_NE(interval, std::string::npos) << started;
   EXPECT_NE(started.find(" -- Succeeded.\n", interval), std::string::npos) << started;
   sim.host().writeLine("step 2");
-  EXPECT_TRUE(sim.host().waitForOutput(" - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
+  EXPECT_TRUE(hostPrints(sim, " - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
       << sim.host().out();
 }
 

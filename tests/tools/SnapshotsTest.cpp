@@ -3,7 +3,10 @@
 // one sample in N, a CSV per run, files never overwritten, pictures read
 // back by libpng.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdio>
@@ -252,6 +255,80 @@ TEST_F(SaverTest, NumbersGoIntoOneCsvPerRunWithAHeaderForTheirWidth) {
   EXPECT_EQ("", problems_.str());
 }
 
+// The process may write files of at most `bytes` while it lives (writes
+// beyond fail with EFBIG, as a full disk fails them with ENOSPC).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_;
+  void (*previous_)(int);
+};
+
+// A write that fails stops the saving with one line naming the file and
+// leaves no partial file: a picture's file goes, a series keeps its rows.
+TEST_F(SaverTest, AFailedWriteRemovesThePartialFileAndStopsTheSave) {
+  quillon::SnapshotSaver pictures(target("CameraRTC0", "image", "IDL:RTC/CameraImage:1.0", 1), problems_);
+  RTC::CameraImage image = ttest::bitmap(4, 3, 24, [](int x, int y, int c) { return 60 * c + 9 * x + 40 * y; });
+  image.tm = at(0, 50000000);
+  pictures.visit(image);
+  ASSERT_EQ(1u, pictures.saved());
+  // Noise, which no compression takes below the limit.
+  RTC::CameraImage big = ttest::bitmap(120, 90, 24, [](int x, int y, int c) {
+    return static_cast<int>(((static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u) ^
+                             (static_cast<unsigned>(c) * 977u)) >> 9 & 255u);
+  });
+  const std::string row = "time,value0,value1,value2\n0.050000000,0,0,0\n";
+  {
+    FileSizeLimit limit(4096);
+    for (CORBA::ULong k = 2; k < 6; ++k) {
+      big.tm = at(0, 50000000 * k);
+      pictures.visit(big);
+    }
+    quillon::SnapshotSaver numbers(target("RobotRTC0", "currentPosition", "IDL:RTC/TimedDoubleSeq:1.0", 1),
+                                   problems_);
+    for (CORBA::ULong k = 1; k < 400; ++k) numbers.visit(joints(0, k, {1.25, -2.5, 3.125}));
+    EXPECT_TRUE(numbers.stopped());
+    EXPECT_LT(numbers.saved(), 399u);
+    EXPECT_GT(numbers.saved(), 10u);
+  }
+  EXPECT_TRUE(pictures.stopped());
+  EXPECT_EQ(1u, pictures.saved());
+  const std::string picture = dir_.file("CameraRTC0-image-000000.100000000.png");
+  const std::string series = dir_.file("RobotRTC0-currentPosition-000000.000000001.csv");
+  EXPECT_EQ("quillon-watch: cannot write " + picture + ": File too large; saving stopped\n"
+            "quillon-watch: cannot write " + series + ": File too large; saving stopped\n",
+            problems_.str());
+  EXPECT_EQ(std::vector<std::string>({"CameraRTC0-image-000000.050000000.png",
+                                      "RobotRTC0-currentPosition-000000.000000001.csv"}),
+            ttest::filesIn(dir_.path()));
+  // Every row the series holds is whole: the last one's part went.
+  const std::string rows = ttest::readFile(series);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ('\n', rows.back());
+  std::istringstream lines(rows);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ("time,value0,value1,value2", line);
+  size_t kept = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(",1.25,-2.5,3.125", line.substr(line.find(','))) << line;
+    ++kept;
+  }
+  EXPECT_GT(kept, 10u);
+}
+
 TEST_F(SaverTest, EachKindOfSampleInItsFile) {
   quillon::SnapshotSaver gyro(target("GyroRTC0", "gyro", "IDL:RTC/TimedAngularVelocity3D:1.0", 1), problems_);
   RTC::TimedAngularVelocity3D w;
@@ -314,8 +391,9 @@ TEST_F(SaverTest, TellsAFailureOnceUntilAWriteSucceeds) {
   lost.visit(fine);
   lost.visit(fine);
   EXPECT_EQ("quillon-watch: cannot make " + gone.folder +
-                "/CameraRTC0-image-000000.000000000.png: No such file or directory\n",
+                "/CameraRTC0-image-000000.000000000.png: No such file or directory; saving stopped\n",
             told.str());
+  EXPECT_TRUE(lost.stopped());
 }
 
 TEST(SnapshotFolder, MadeWithItsParentsOrRefusedInPlainWords) {

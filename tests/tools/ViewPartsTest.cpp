@@ -74,6 +74,7 @@ TEST(ViewOptions, RefusesBadValuesInPlainWords) {
       {{"-n", "a:1", "/b:2/pc.host_cxt/CameraRTC0.rtc"},
        "/b:2/pc.host_cxt/CameraRTC0.rtc is on the naming service b:2, not on a:1: quillon-view follows one naming "
        "service"},
+      {{"--nameserver", "localhost:"}, "--nameserver takes HOST or HOST:PORT (a port from 1 to 65535), not 'localhost:'"},
   };
   for (const auto& c : cases) {
     const quillon::ViewParse p = quillon::parseViewArguments(c.args, "pc");

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <iostream>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -26,6 +27,7 @@
 
 #include "tests/tools/ArmSimulation.h"
 #include "tools/PortSubscription.h"
+#include "tools/SimulatorLink.h"
 #include "tools/view/ViewOptions.h"
 
 namespace {
@@ -340,6 +342,58 @@ TEST_F(ViewTest, ComponentsThatTimeOutStaySubscribed) {
   EXPECT_EQ(0, qtest::countOf(viewer.process().out(), "quillon-view: unsubscribed from ")) << viewer.process().out();
   EXPECT_EQ(1, qtest::countOf(viewer.process().out(), "quillon-view: subscribed to CameraRTC0.image "))
       << viewer.process().out();
+}
+
+// The wall-clock time, within the given seconds, that the free-running host
+// spent in holds: stretches of at least half a second in which the
+// simulation time stood still, read from the service every 10 ms (it answers
+// without the host thread).
+double heldTime(qlv::Simulator_ptr simulator, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  CORBA::Float last = -1;
+  auto since = std::chrono::steady_clock::now();
+  double held = 0;
+  auto close = [&](std::chrono::steady_clock::time_point at) {
+    const double stood = std::chrono::duration<double>(at - since).count();
+    if (stood >= 0.5) held += stood;
+  };
+  while (std::chrono::steady_clock::now() < end) {
+    CORBA::Float now = 0;
+    simulator->getSimulationTime(now);
+    const auto at = std::chrono::steady_clock::now();
+    if (now != last) {
+      close(at);
+      last = now;
+      since = at;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(std::chrono::steady_clock::now());
+  return held;
+}
+
+// A viewer whose process stops, with its eight connections, costs the
+// free-running host less than one call time-out (5 s) in all: its lost
+// connections are let go away from the host's step, once it is gone.
+TEST_F(ViewTest, AStoppedViewerHoldsTheSimulationLessThanOneTimeOut) {
+  Viewer viewer(sim_, {});
+  ASSERT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; }))
+      << viewer.status().dump() << viewer.process().err();
+  qlv::Simulator_var simulator =
+      quillon::linkSimulator(testOrb(), sim_.nameServer(), localHostname() + ".host_cxt/DEDIRED0.rtc");
+  ASSERT_EQ(0, heldTime(simulator.in(), 1)) << "steps before the freeze";
+  viewer.process().freeze();
+  const double held = heldTime(simulator.in(), 30);
+  std::cout << "host held by the stopped viewer for " << held << " s" << std::endl;
+  EXPECT_LT(held, 5.0);
+  // Its connections wait for it; once it is gone, they go.
+  viewer.process().kill();
+  qtest::ProcessResult robot;
+  for (int i = 0; i < 40 && qtest::countOf(robot.out, "no connections\n") != 6; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    robot = sim_.quillon({"ports", "RobotRTC0"});
+  }
+  EXPECT_EQ(6, qtest::countOf(robot.out, "no connections\n")) << robot.out << robot.err;
 }
 
 TEST_F(ViewTest, SubscribesAgainToAComponentWhoseConnectionsWereDropped) {

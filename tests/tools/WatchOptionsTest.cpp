@@ -74,6 +74,7 @@ TEST(WatchOptions, RefusesBadValuesInPlainWords) {
       {{"--fast", "A:b"}, "unknown option --fast"},
       {{"A:b", "--fast"}, "unknown option --fast"},
       {{"/ns:2809/pc.host_cxt/A.rtc"}, "not COMPONENT:PORT: /ns:2809/pc.host_cxt/A.rtc"},
+      {{"-n", "127.0.0.1:", "A:b"}, "--nameserver takes HOST or HOST:PORT (a port from 1 to 65535), not '127.0.0.1:'"},
   };
   for (const auto& c : cases) {
     const quillon::WatchParse p = quillon::parseWatchArguments(c.args, "pc");

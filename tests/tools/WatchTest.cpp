@@ -268,6 +268,26 @@ TEST_F(WatchTest, SaysWhichPortsGaveNothing) {
   EXPECT_EQ(none, watched.err);
 }
 
+// Writes that fail (here beyond a file-size limit, as on a full disk) end
+// the watch with one line and exit 1, and leave no partial file behind.
+TEST_F(WatchTest, AFailedSaveEndsTheWatchWithoutPartialFiles) {
+  ASSERT_EQ(0, sim_.quillon({"spawn", "depth", "ArmDepth"}).exitCode);
+  ASSERT_EQ(0, sim_.quillon({"start"}).exitCode);
+  qtest::TempDir dir;
+  const std::string folder = dir.file("snapshots");
+  // A cloud takes tens of KiB. bash counts -f in KiB; the signal ignored, the writes fail with EFBIG.
+  const qtest::ProcessResult watched = qtest::runProcess(
+      {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", qtest::binDir() + "/quillon-watch", "-n",
+       sim_.nameServer(), "--seconds", "20", "--save", folder, "DepthRTC0:pointCloud"},
+      "", 60, {"RTC_MANAGER_CONFIG=" + sim_.conf()});
+  EXPECT_EQ(1, watched.exitCode) << watched.err;
+  EXPECT_FALSE(watched.timedOut);
+  const std::regex said("quillon-watch: cannot write " + folder +
+                        R"(/DepthRTC0-pointCloud-\d{6}\.\d{9}\.ply: File too large; saving stopped\n)");
+  EXPECT_TRUE(std::regex_match(watched.err, said)) << watched.err;
+  EXPECT_EQ(std::vector<std::string>(), ttest::filesIn(folder));
+}
+
 TEST_F(WatchTest, TellsWhatItCannotWatch) {
   ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
   ASSERT_EQ(0, sim_.quillon({"spawn", "robot", "Arm"}).exitCode);

@@ -1,8 +1,9 @@
 #include "tools/view/ViewOptions.h"
 
 #include "tools/ArgumentNumbers.h"
-#include "tools/CommandLine.h"
 #include "tools/ClientCommands.h"
+#include "tools/CommandLine.h"
+#include "tools/NameServerAddress.h"
 #include "tools/PortSubscription.h"
 
 namespace quillon {
@@ -43,6 +44,7 @@ ViewParse parseViewArguments(const std::vector<std::string>& args, const std::st
   const std::vector<OptionSpec> options = {
       {"--nameserver", "-n", true,
        [&](const std::string& value) {
+         if (!validNameServerAddress(value)) return nameServerAddressError(value);
          o.nameServer = value;
          nameServerGiven = true;
          return std::string();

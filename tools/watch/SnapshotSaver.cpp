@@ -69,7 +69,7 @@ SnapshotSaver::SnapshotSaver(const SnapshotTarget& target, std::ostream& problem
 
 SnapshotSaver::~SnapshotSaver() { closeSeries(); }
 
-bool SnapshotSaver::keep() { return seen_++ % target_.every == 0; }
+bool SnapshotSaver::keep() { return !stopped_ && seen_++ % target_.every == 0; }
 
 void SnapshotSaver::visit(const RTC::TimedDoubleSeq& sample) {
   if (keep()) row(sample.tm, seriesValues(sample));
@@ -113,13 +113,15 @@ void SnapshotSaver::save(const RTC::Time& tm, const std::string& extension, cons
   std::string path;
   std::FILE* file = createExclusive(target_.folder, snapshotName(instance_, target_.port, tm, extension), path);
   if (file == nullptr) {
-    failed("cannot make " + path + ": " + std::strerror(errno));
+    stop("cannot make ", path, errno);
     return;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int writeError = errno;
   if (std::fclose(file) != 0 || !written) {
-    failed("cannot write " + path + ": " + std::strerror(written ? errno : writeError));
+    const int error = written ? errno : writeError;
+    unlink(path.c_str());
+    stop("cannot write ", path, error);
     return;
   }
   ++saved_;
@@ -130,12 +132,12 @@ void SnapshotSaver::row(const RTC::Time& tm, const std::vector<double>& values) 
   // A time that goes back is a new run; a new width needs a new header.
   if (series_ != nullptr && (before(tm, seriesTime_) || values.size() != seriesWidth_)) closeSeries();
   if (series_ == nullptr) {
-    std::string path;
-    series_ = createExclusive(target_.folder, snapshotName(instance_, target_.port, tm, "csv"), path);
+    series_ = createExclusive(target_.folder, snapshotName(instance_, target_.port, tm, "csv"), seriesPath_);
     if (series_ == nullptr) {
-      failed("cannot make " + path + ": " + std::strerror(errno));
+      stop("cannot make ", seriesPath_, errno);
       return;
     }
+    seriesBytes_ = 0;
     seriesWidth_ = values.size();
     scratch_ = seriesCsvHeader(seriesLabels(target_.dataType), seriesWidth_);
   } else {
@@ -145,10 +147,15 @@ void SnapshotSaver::row(const RTC::Time& tm, const std::vector<double>& values) 
   appendSeriesCsvRow(tm, values, scratch_);
   // Each row reaches the file at once, so that a watch ended by a signal keeps them.
   if (std::fwrite(scratch_.data(), 1, scratch_.size(), series_) != scratch_.size() || std::fflush(series_) != 0) {
-    failed("cannot write the rows of " + instance_ + "." + target_.port + ": " + std::strerror(errno));
+    const int error = errno;
     closeSeries();
+    // The part of the row that reached the file goes; so does a file
+    // that holds no complete row.
+    if (seriesBytes_ == 0 || truncate(seriesPath_.c_str(), seriesBytes_) != 0) unlink(seriesPath_.c_str());
+    stop("cannot write ", seriesPath_, error);
     return;
   }
+  seriesBytes_ += static_cast<long>(scratch_.size());
   ++saved_;
   succeeded();
 }
@@ -164,5 +171,10 @@ void SnapshotSaver::failed(const std::string& what) {
 }
 
 void SnapshotSaver::succeeded() { failing_ = false; }
+
+void SnapshotSaver::stop(const std::string& what, const std::string& path, int error) {
+  problems_ << "quillon-watch: " << what << path << ": " << std::strerror(error) << "; saving stopped" << std::endl;
+  stopped_ = true;
+}
 
 }  // namespace quillon

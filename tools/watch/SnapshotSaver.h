@@ -35,7 +35,10 @@ struct SnapshotTarget {
 
 class SnapshotSaver : public SampleVisitor {
  public:
-  // Failures to write are told on problems, once until a write succeeds again.
+  // A sample that cannot be converted is told on problems, once until one is
+  // saved again. A file that cannot be made or written (a full disk) stops
+  // the saving: the file's partial contents are removed (a series keeps its
+  // complete rows), one line names it and the error, and stopped() is true.
   SnapshotSaver(const SnapshotTarget& target, std::ostream& problems);
   ~SnapshotSaver() override;
   SnapshotSaver(const SnapshotSaver&) = delete;
@@ -51,6 +54,8 @@ class SnapshotSaver : public SampleVisitor {
 
   // Samples saved so far: files for pictures, clouds and scans, rows for numbers.
   std::size_t saved() const { return saved_; }
+  // Whether a write failed, after which nothing more is saved.
+  bool stopped() const { return stopped_; }
 
  private:
   bool keep();
@@ -59,6 +64,7 @@ class SnapshotSaver : public SampleVisitor {
   void closeSeries();
   void failed(const std::string& what);
   void succeeded();
+  void stop(const std::string& what, const std::string& path, int error);
 
   SnapshotTarget target_;
   std::string instance_;
@@ -66,10 +72,13 @@ class SnapshotSaver : public SampleVisitor {
   unsigned long seen_ = 0;
   std::size_t saved_ = 0;
   bool failing_ = false;
+  bool stopped_ = false;
   std::string scratch_;
   std::string error_;
   // The numeric samples' file of this run, its last time and width.
   std::FILE* series_ = nullptr;
+  std::string seriesPath_;
+  long seriesBytes_ = 0;  // what its complete rows (and header) hold
   RTC::Time seriesTime_;
   std::size_t seriesWidth_ = 0;
 };

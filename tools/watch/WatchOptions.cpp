@@ -3,6 +3,7 @@
 #include "runtime/OrbMessageLimit.h"
 #include "tools/ArgumentNumbers.h"
 #include "tools/CommandLine.h"
+#include "tools/NameServerAddress.h"
 
 namespace quillon {
 
@@ -37,6 +38,7 @@ WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::
   const std::vector<OptionSpec> options = {
       {"--nameserver", "-n", true,
        [&o](const std::string& value) {
+         if (!validNameServerAddress(value)) return nameServerAddressError(value);
          o.nameServer = value;
          return std::string();
        }},

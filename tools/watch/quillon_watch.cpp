@@ -210,7 +210,8 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
 
 // Prints the samples for the time given, or until every port gave count;
 // then says which ports gave none, or fewer than count. False when a count
-// was asked for and not reached.
+// was asked for and not reached, or when a save stopped (which ends the
+// watch at once, its line said).
 bool printFor(double seconds, long count, std::vector<Watch>& watches) {
   std::vector<LinePrinter> printers;
   for (const Watch& w : watches) printers.emplace_back(w.target.text, w.saver.get());
@@ -221,6 +222,7 @@ bool printFor(double seconds, long count, std::vector<Watch>& watches) {
       // Samples that arrived together are read no further than the count.
       const long most = count > 0 ? count - watches[i].received : LONG_MAX;
       watches[i].received += watches[i].inlet->readNew(printers[i], most);
+      if (watches[i].saver && watches[i].saver->stopped()) return false;
       if (watches[i].received < count) allDone = false;
     }
     if (allDone) break;
