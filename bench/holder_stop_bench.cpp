@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ManagerGuard.h"
 #include "runtime/RTCHolder.h"
 
 namespace {
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   char* args[] = {name, nullptr};
   RTC::Manager* manager = RTC::Manager::init(1, args);
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
   coil::Properties profile;
   profile["implementation_id"] = "BenchRTC";
   profile["type_name"] = "BenchRTC";
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
   makeActive(manager, holder, entries, "unload");
   double unloadSeconds = timeQuietly([&] {
     holder.clear();
-    manager->shutdown();
+    guard.shutdown();
   });
   std::printf("unload (clear, then the manager's shutdown): %.3f s\n", unloadSeconds);
   unlink(conf.c_str());

@@ -1,5 +1,7 @@
 #include "runtime/ManagerGuard.h"
 
+#include "runtime/MiddlewareLine.h"
+
 namespace quillon {
 
 std::vector<std::string> ownShutdownOptions() {
@@ -34,19 +36,15 @@ RTC::Manager* ManagerGuard::init(std::vector<std::string> args) {
 }
 
 void ManagerGuard::serve(RTC::Manager& manager) {
-  // A reference of the guard's own: the thread may reach run() only after
-  // shutdown() has released the manager's.
-  CORBA::ORB_var orb = CORBA::ORB::_duplicate(manager.getORB());
   manager_ = &manager;
-  thread_ = std::thread([orb, &manager] { serveThenJoin(orb.in(), manager); });
+  serveManager(manager, thread_);
 }
 
 void ManagerGuard::shutdown() {
   if (manager_ == nullptr) return;
   RTC::Manager* manager = manager_;
   manager_ = nullptr;
-  manager->shutdown();
-  thread_.join();
+  endManager(*manager, thread_);
 }
 
 }  // namespace quillon
