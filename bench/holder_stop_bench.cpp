@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "runtime/ManagerGuard.h"
+#include "runtime/MiddlewareLine.h"
 #include "runtime/RTCHolder.h"
 
 namespace {
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
   char* args[] = {name, nullptr};
   RTC::Manager* manager = RTC::Manager::init(1, args);
   manager->activateManager();
+  // The plug-in's tick-driven context, as its module initialisation gives it.
+  quillon::registerTickDrivenContext(*manager);
   quillon::ManagerGuard guard;
   guard.serve(*manager);
   coil::Properties profile;
