@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 
+#include "base/CachedTime.h"
 #include "base/Output.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/HolderTiming.h"
@@ -11,6 +12,31 @@
 namespace {
 
 std::string describe(const CORBA::Exception& e) { return e._name(); }
+
+// Activates a component in its first own context, where a released one goes
+// on; 0, or -1 with a line.
+int activateInOwnContext(RTC::RTObject_ptr rtc, const std::string& name) {
+  try {
+    RTC::ExecutionContextList_var own = rtc->get_owned_contexts();
+    if (own->length() == 0 || CORBA::is_nil(own[0])) {
+      quillon::printLine(" -- It owns no ExecutionContext to go on in. Left inactive.");
+      return -1;
+    }
+    const RTC::ReturnCode_t result = own[0]->activate_component(rtc);
+    if (result != RTC::RTC_OK) {
+      quillon::printLine(" -- Activating it in its own ExecutionContext returns " +
+                         std::to_string(static_cast<int>(result)));
+      return -1;
+    }
+    std::ostringstream line;
+    line << " -- Activated in its own ExecutionContext (EC[0], " << own[0]->get_rate() << " Hz).";
+    quillon::printLine(line.str());
+    return 0;
+  } catch (const CORBA::Exception& e) {
+    quillon::printLine(" -- RTC(" + name + ") does not answer (" + describe(e) + "). Left as it is.");
+    return -1;
+  }
+}
 
 }  // namespace
 
@@ -46,12 +72,17 @@ bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, quillon::Own
     quillon::printLine(" -- RTC(" + name + ") does not answer (" + describe(e) + "). Failed.");
     return false;
   }
+  if (!entry.ownContext) reportExecutionRate(entry);
+  // Activations happen only at a start, so one registered during a run waits
+  // for the next: said here, since nothing else shows it.
+  if (running_) quillon::printLine(" -- The simulation runs: RTC(" + name + ") is activated at its next start.");
   entry.extraContext = std::move(extraContext);
   entries_.push_back(std::move(entry));
   return true;
 }
 
 void RTCHolder::startAll() {
+  running_ = true;
   std::vector<size_t> silent;
   for (size_t i = 0; i < entries_.size(); ++i) {
     HolderEntry& entry = entries_[i];
@@ -63,6 +94,12 @@ void RTCHolder::startAll() {
       std::ostringstream interval;
       interval << " -- EC interval = " << entry.period;
       quillon::printLine(interval.str());
+      // A component left in error by the last run would refuse activation
+      // for good; every run starts it afresh. The tick carries the reset out.
+      if (entry.ecService->get_component_state(entry.rtc.in()) == RTC::ERROR_STATE) {
+        quillon::printLine(" -- Resetting RTC(" + entry.name + ") from its error state.");
+        entry.ecService->reset_component(entry.rtc.in());
+      }
       tick(entry);
       RTC::ReturnCode_t result = entry.ecService->activate_component(entry.rtc.in());
       if (result != RTC::RTC_OK) {
@@ -80,6 +117,7 @@ void RTCHolder::startAll() {
 }
 
 void RTCHolder::stopAll() {
+  running_ = false;
   // The deactivations come first, all at once: each would otherwise wait in
   // turn for a tick that only this thread gives. The lines and the ticks
   // that complete them follow in holder order.
@@ -155,6 +193,34 @@ std::vector<std::string> RTCHolder::synchronizingNames() const {
     if (!entry.ownContext) names.push_back(entry.name);
   }
   return names;
+}
+
+int RTCHolder::unsync(const std::string& name) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].name != name) continue;
+    if (entries_[i].ownContext) {
+      quillon::printLine(" -- RTC(" + name + ") was spawned for a scene object, not synchronised. Not released.");
+      return -1;
+    }
+    quillon::printLine(" - Releasing RTC(" + name + ") from the simulation");
+    RTC::RTObject_var rtc = RTC::RTObject::_duplicate(entries_[i].rtc.in());
+    bool wasActive = false;
+    try {
+      wasActive = entries_[i].ecService->get_component_state(rtc.in()) == RTC::ACTIVE_STATE;
+    } catch (...) {
+      // Its context is the plug-in's own; a failure here leaves it inactive.
+    }
+    deactivateForExit(i, i + 1);
+    // The entry's context goes with it and takes the component out first.
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    quillon::printLine(" -- Removed from the simulation's ExecutionContext.");
+    if (!wasActive) {
+      quillon::printLine(" -- Inactive; left so in its own ExecutionContext.");
+      return 0;
+    }
+    return activateInOwnContext(rtc.in(), name);
+  }
+  return -1;
 }
 
 const HolderEntry* RTCHolder::find(const std::string& name) const {
@@ -236,6 +302,16 @@ void RTCHolder::reportSilent(const HolderEntry& entry, const char* operation) {
   }
   quillon::printLine(" -- RTC(" + entry.name + ") does not answer (" + operation + ": " + reason +
                      "). Removed from RTCHolder.");
+}
+
+void RTCHolder::reportExecutionRate(const HolderEntry& entry) {
+  const float step = cachedTimeStep.load();
+  const double rate = quillon::executionRate(entry.period, step);
+  if (rate == quillon::executionRate(entry.period, 0.0f)) return;
+  std::ostringstream line;
+  line << " -- EC period " << entry.period << " s is below the simulation step " << step << " s: RTC("
+       << entry.name << ") executes once per step, at " << rate << " Hz.";
+  quillon::printLine(line.str());
 }
 
 void RTCHolder::removeAt(const std::vector<size_t>& indices) {

@@ -40,6 +40,13 @@ class RTCHolder {
   // passed; an exit that answers with a failure stops the call there (-1).
   int killall();
   std::vector<std::string> synchronizingNames() const;
+  // Lets the synchronised component of this name go on without the
+  // simulation: deactivated in the simulation's context, taken out of it
+  // (the context goes with the entry) and, when it was active there,
+  // activated in its own first context. 0 once let go; -1 when no entry has
+  // the name, the entry is a spawned component, or the component could not
+  // be activated in its own context.
+  int unsync(const std::string& name);
 
   // The entry of this name, or of this component (compared as objects);
   // null when there is none.
@@ -71,9 +78,16 @@ class RTCHolder {
   RTC::ReturnCode_t exitEntry(HolderEntry& entry, bool& silent);
   // Reports an entry whose component or context raised instead of answering.
   static void reportSilent(const HolderEntry& entry, const char* operation);
+  // Says when the entry's period is below the simulation's step, so that it
+  // executes at the step rate, not at the rate its context reports: told for
+  // synchronised components, which may take their time from that rate
+  // (spawned ones run once per step by design).
+  static void reportExecutionRate(const HolderEntry& entry);
   void removeAt(const std::vector<size_t>& indices);
 
   std::vector<HolderEntry> entries_;
+  // Between startAll and stopAll: a simulation runs (or is paused).
+  bool running_ = false;
 };
 
 // The plug-in-wide holder.

@@ -116,6 +116,10 @@ qlv::RETURN_VALUE SimulatorSVC_impl::getSynchronizingRTCs(qlv::StringSeq_out ful
   return returnCheck(result);
 }
 
+qlv::RETURN_VALUE SimulatorSVC_impl::unsynchronizeRTC(const char* fullPath) {
+  return returnCheck(request(UNSYNCRTC, fullPath));
+}
+
 qlv::RETURN_VALUE SimulatorSVC_impl::getSimulationTimeStep(CORBA::Float& timeStep) {
   timeStep = cachedTimeStep.load();
   return qlv::RETVAL_OK;

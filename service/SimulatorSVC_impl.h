@@ -33,6 +33,7 @@ class SimulatorSVC_impl : public virtual POA_qlv::Simulator,
   qlv::RETURN_VALUE setObjectPose(const char* objectName, const RTC::Pose3D& pose) override;
   qlv::RETURN_VALUE synchronizeRTC(const char* fullPath) override;
   qlv::RETURN_VALUE getSynchronizingRTCs(qlv::StringSeq_out fullPaths) override;
+  qlv::RETURN_VALUE unsynchronizeRTC(const char* fullPath) override;
   qlv::RETURN_VALUE getSimulationTimeStep(CORBA::Float& timeStep) override;
   qlv::RETURN_VALUE getSimulationTime(CORBA::Float& simTime) override;
 

@@ -125,6 +125,10 @@ void perform(const Task& task, TaskResult& result) {
       printLine(" - Task::SYNCRTC");
       result.code = codeByNegativeRule(syncRTC(task.subject));
       break;
+    case UNSYNCRTC:
+      printLine(" - Task::UNSYNCRTC");
+      result.code = codeByNegativeRule(rtcHolder().unsync(task.subject));
+      break;
     case GETSYNCRTC:
       printLine(" - Task::GETSYNCRTC");
       result.names = rtcHolder().synchronizingNames();

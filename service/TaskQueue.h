@@ -11,7 +11,7 @@
 
 // The spawn kinds (SPAWNROBOT = 2, SPAWNRANGE = 3, ...) come from the table of
 // component kinds; 10 and 11 are run and do nothing. The pose kinds come after
-// all of these.
+// all of these, and then the kinds added later.
 #define QUILLON_SPAWN_TASK_KIND(type, init, spawn, task, taskNumber, ...) task = taskNumber,
 enum TaskKind : std::int32_t {
   START = 0,
@@ -27,13 +27,14 @@ enum TaskKind : std::int32_t {
   QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_KIND)
   GETOBJECTPOSE = 19,
   SETOBJECTPOSE = 20,
+  UNSYNCRTC = 21,
 };
 #undef QUILLON_SPAWN_TASK_KIND
 
 // The highest kind the executor runs.
 #define QUILLON_SPAWN_TASK_NUMBER(type, init, spawn, task, taskNumber, ...) , taskNumber
 constexpr std::int32_t lastTaskKind =
-    std::max({static_cast<std::int32_t>(SETOBJECTPOSE) QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_NUMBER)});
+    std::max({static_cast<std::int32_t>(UNSYNCRTC) QUILLON_COMPONENT_KINDS(QUILLON_SPAWN_TASK_NUMBER)});
 #undef QUILLON_SPAWN_TASK_NUMBER
 
 // One request; kind -1 stands for no task at all.

@@ -23,6 +23,7 @@ const std::map<std::string, SubCommand>& subCommands() {
       {"stop", {0, 0}},  {"spawn", {2, 3}},   {"kill", {1, 1}},   {"killall", {0, 0}},
       {"sync", {1, 1}},  {"synced", {0, 0}},  {"time", {0, 0}},   {"timestep", {0, 0}},
       {"pose", {1, 7}},  {"ports", {1, 1}},  {"connect", {2, 6}}, {"disconnect", {2, 2}},
+      {"unsync", {1, 1}},
   };
   return table;
 }
@@ -152,6 +153,8 @@ std::string clientUsage() {
          "  killall                       end every registered component\n"
          "  sync NAMESERVER/PATH          run an outside component in step with the simulation\n"
          "  synced                        list the components so synchronised\n"
+         "  unsync NAMESERVER/PATH        let a synchronised component go on in its own context\n"
+         "                                (as given to sync; active there if it was running)\n"
          "  time                          print the simulation time\n"
          "  timestep                      print the simulation time step\n"
          "  pose NAME [X Y Z ROLL PITCH YAW]\n"
@@ -328,6 +331,16 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
   if (name == "sync")
     return report(simulator->synchronizeRTC(a[0].c_str()), "Synchronised: " + a[0],
                   "synchronising " + a[0] + " failed", out, err);
+  if (name == "unsync") {
+    try {
+      return report(simulator->unsynchronizeRTC(a[0].c_str()), "Released from the simulation: " + a[0],
+                    "releasing " + a[0] + " failed", out, err);
+    } catch (const CORBA::BAD_OPERATION&) {
+      err << "quillon: releasing " << a[0] << " failed: this simulator's service has no unsynchronizeRTC"
+          << " (it was built before that operation)\n";
+      return 1;
+    }
+  }
   if (name == "synced") {
     qlv::StringSeq_var paths;
     qlv::RETURN_VALUE value = simulator->getSynchronizingRTCs(paths.out());

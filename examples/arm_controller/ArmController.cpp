@@ -1,7 +1,6 @@
 #include "examples/arm_controller/ArmController.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 
 #include "examples/arm_controller/ControllerLogic.h"
@@ -47,15 +46,15 @@ RTC::ReturnCode_t ArmController::onInitialize() {
 }
 
 RTC::ReturnCode_t ArmController::onActivated(RTC::UniqueId ec_id) {
-  // The time restarts with every activation, as the simulated time does with
-  // every run; the rate is that of the context that activates us, which for a
-  // synchronised controller is the simulation's context.
+  // The count restarts with every activation; the rate, printed, is that of
+  // the context that activates us, which for a synchronised controller is
+  // the simulation's context.
   executions_ = 0;
   havePositions_ = false;
   try {
     rate_ = getExecutionRate(ec_id);
   } catch (CORBA::Exception& e) {
-    // Without the rate there is no time to follow the sines in.
+    // Without its rate the context is not one to run in.
     std::printf("%s: cannot read the rate of its context: %s\n", getInstanceName(), e._name());
     std::fflush(stdout);
     return RTC::RTC_ERROR;
@@ -76,18 +75,21 @@ RTC::ReturnCode_t ArmController::onExecute(RTC::UniqueId) {
     currentPositionIn_.read();
     havePositions_ = true;
   }
-  const double time = quillon::controllerTime(executions_, rate_);
   ++executions_;
+  // The robot's time, not executions over the rate: a run's first tick only
+  // activates, and a rate that is no whole number of simulation steps is
+  // kept only on average, so counted executions drift from simulated time.
+  const double time =
+      havePositions_ ? quillon::stampSeconds(currentPosition_.tm.sec, currentPosition_.tm.nsec) : 0.0;
   // Targets go out only for joints the robot reported: their number is the
-  // robot's, known once its first positions came.
+  // robot's, known once its first positions came. They carry the time they
+  // were computed for, the one read: both sides then stamp one clock.
   if (havePositions_) {
     const CORBA::ULong joints = currentPosition_.data.length();
     if (targetPosition_.data.length() != joints) targetPosition_.data.length(joints);
     for (CORBA::ULong i = 0; i < joints; ++i)
       targetPosition_.data[i] = quillon::sineTarget(amplitude_, period_, time, i, joints);
-    const double whole = std::floor(time);
-    targetPosition_.tm.sec = static_cast<CORBA::ULong>(whole);
-    targetPosition_.tm.nsec = static_cast<CORBA::ULong>((time - whole) * 1e9);
+    targetPosition_.tm = currentPosition_.tm;
     targetPositionOut_.write();
   }
   if (printEvery_ > 0 && executions_ % printEvery_ == 0) printLine(time);

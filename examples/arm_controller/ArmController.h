@@ -1,7 +1,7 @@
 #pragma once
 // ArmController: reads a robot's joint positions and sends it targets that
-// follow a slow sine per joint, in the component's own time (executions over
-// the rate of the context that executes it).
+// follow a slow sine per joint, in the robot's time: the time stamp of the
+// positions it read, which a simulated robot stamps with simulated time.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/DataFlowComponentBase.h>

@@ -13,8 +13,8 @@ double sineTarget(double amplitude, double period, double time, std::size_t join
   return amplitude * std::sin(twoPi * time / period + phase);
 }
 
-double controllerTime(long executions, double rate) {
-  return rate > 0 ? static_cast<double>(executions) / rate : 0.0;
+double stampSeconds(unsigned long sec, unsigned long nsec) {
+  return static_cast<double>(sec) + static_cast<double>(nsec) * 1e-9;
 }
 
 std::string robotNamingPath(const std::string& robot, const std::string& hostname) {

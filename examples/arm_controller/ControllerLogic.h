@@ -14,9 +14,8 @@ namespace quillon {
 double sineTarget(double amplitude, double period, double time, std::size_t joint,
                   std::size_t jointCount);
 
-// The component's time after `executions` executions at `rate` Hz; 0 for a
-// rate that is not positive.
-double controllerTime(long executions, double rate);
+// The seconds of a time stamp (RTC::Time's sec and nsec).
+double stampSeconds(unsigned long sec, unsigned long nsec);
 
 // A robot given as a bare instance name ("RobotRTC0") is looked up where the
 // manager of that name binds it on this host: <hostname>.host_cxt/RobotRTC0.rtc.

@@ -75,6 +75,8 @@ RTC::PortService_var Driven::port(const std::string& name) const {
 
 RTC::ReturnCode_t Driven::activate() { return context_->activate_component(rtc_->getObjRef()); }
 
+RTC::ReturnCode_t Driven::reset() { return context_->reset_component(rtc_->getObjRef()); }
+
 void Driven::deactivate() {
   context_->deactivate_component(rtc_->getObjRef());
   context_->tick();

@@ -35,6 +35,9 @@ class Driven {
   // The component's port whose name ends in "." + name; nil if none.
   RTC::PortService_var port(const std::string& name) const;
   RTC::ReturnCode_t activate();
+  // Asks the context to take the component out of the error state; done at
+  // the next tick.
+  RTC::ReturnCode_t reset();
   // Deactivation as a single-threaded host sees it: the request times out
   // (the context is ticked by nobody meanwhile) and onDeactivated comes with
   // the next tick, which this call makes.

@@ -139,7 +139,7 @@ TEST_F(RobotComponent, SetCallsFollowTheControlledListAndThePortOrder) {
   EXPECT_EQ(expected.size(), host().setCalls.size());
 }
 
-TEST_F(RobotComponent, LengthMismatchStopsTheExecutionWithTwoLines) {
+TEST_F(RobotComponent, LengthMismatchStopsTheExecutionWithTwoLinesUntilAReset) {
   createTwoJoints();
   ASSERT_TRUE(activate());
   send(*targetPosition, {0.1, 0.2});
@@ -161,6 +161,28 @@ TEST_F(RobotComponent, LengthMismatchStopsTheExecutionWithTwoLines) {
   EXPECT_TRUE(currentForce->take().empty());
   robot->tick();
   EXPECT_EQ(RTC::ERROR_STATE, robot->state());
+
+  // Not locked for good: the reset that the next simulation start makes,
+  // then its activation, and a target of the right length drives the joints.
+  EXPECT_EQ(RTC::PRECONDITION_NOT_MET, robot->activate());
+  EXPECT_EQ(RTC::RTC_OK, robot->reset());
+  robot->tick();
+  EXPECT_EQ(RTC::INACTIVE_STATE, robot->state());
+  ASSERT_TRUE(activate());
+  host().setCalls.clear();
+  send(*targetVelocity, {1.5, 2.5});
+  robot->tick();
+  EXPECT_EQ(RTC::ACTIVE_STATE, robot->state());
+  // The forces that the failed execution left unread in their port come too.
+  ASSERT_EQ(4u, host().setCalls.size());
+  const std::pair<const char*, float> expected[] = {{"simSetJointTargetVelocity", 1.5f},
+                                                    {"simSetJointTargetVelocity", 2.5f},
+                                                    {"simSetJointForce", 5.0f},
+                                                    {"simSetJointForce", 6.0f}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(expected[i].first, host().setCalls[i].function) << i;
+    EXPECT_EQ(expected[i].second, host().setCalls[i].value) << i;
+  }
 }
 
 TEST_F(RobotComponent, EmptyControlledListAcceptsOnlyEmptySequences) {

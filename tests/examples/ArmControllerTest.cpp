@@ -30,6 +30,7 @@ std::string localHostname() {
 // One printed line of the controller: "<name>: execution N t=T position [..] target [..]".
 struct ControllerLine {
   long execution = 0;
+  double time = -1;
   std::vector<double> position;
   std::vector<double> target;
 };
@@ -51,7 +52,7 @@ std::vector<ControllerLine> controllerLines(const std::string& out) {
   std::string line;
   while (std::getline(in, line)) {
     ControllerLine l;
-    if (std::sscanf(line.c_str(), "ArmController0: execution %ld", &l.execution) != 1) continue;
+    if (std::sscanf(line.c_str(), "ArmController0: execution %ld t=%lf", &l.execution, &l.time) < 1) continue;
     l.position = bracketed(line, "position");
     l.target = bracketed(line, "target");
     lines.push_back(l);
@@ -170,6 +171,19 @@ TEST_F(ArmControllerTest, DrivesTheArmInSimulatedTimeAtItsOwnRate) {
   // 10 Hz at a 0.05 s step: one execution every second step.
   EXPECT_NEAR(static_cast<double>(lines.back().execution), steps / 2.0, 2.0)
       << steps << " steps, " << simulated << " s\n" << controller.out();
+  // Its time is the simulated time of the positions it read: a whole number
+  // of steps, 0.1 s per execution at 10 Hz from one printed line to the
+  // next, and at most one execution behind the simulation at the pause.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NEAR(lines[i].time / 0.05, std::round(lines[i].time / 0.05), 0.02) << lines[i].time;
+    if (i > 0) {
+      EXPECT_NEAR(lines[i].time - lines[i - 1].time, 0.1 * static_cast<double>(lines[i].execution - lines[i - 1].execution),
+                  0.002)
+          << controller.out();
+    }
+  }
+  EXPECT_GT(lines.back().time, simulated - 0.1 - 1e-3) << controller.out();
+  EXPECT_LE(lines.back().time, simulated + 1e-3) << controller.out();
 
   // The first execution saw the arm upright; later the joints have moved out
   // and follow the targets (the sine is slower than the joints' top speed).

@@ -28,10 +28,11 @@ TEST(SineTarget, FollowsTheSineWithJointsPhasedApart) {
         << "t=" << c.time << " joint " << c.joint << "/" << c.joints << " period " << c.period;
 }
 
-TEST(ControllerTime, IsExecutionsOverTheRate) {
-  EXPECT_DOUBLE_EQ(quillon::controllerTime(0, 10), 0.0);
-  EXPECT_DOUBLE_EQ(quillon::controllerTime(25, 10), 2.5);
-  EXPECT_DOUBLE_EQ(quillon::controllerTime(25, 0), 0.0);
+TEST(StampSeconds, JoinsSecondsAndNanoseconds) {
+  EXPECT_DOUBLE_EQ(quillon::stampSeconds(0, 0), 0.0);
+  // A simulated time of 2.05 s as the robot stamps it, from single precision.
+  EXPECT_DOUBLE_EQ(quillon::stampSeconds(2, 49999952), 2.049999952);
+  EXPECT_DOUBLE_EQ(quillon::stampSeconds(4294967295ul, 999999999), 4294967295.999999999);
 }
 
 TEST(RobotNamingPath, BareNamesAreLookedUpOnThisHost) {

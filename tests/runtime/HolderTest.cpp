@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/CachedTime.h"
+#include "runtime/ConcurrentDeactivation.h"
 #include "runtime/ContextRelease.h"
 #include "runtime/HolderTiming.h"
 #include "tests/runtime/ProbeRTC.h"
@@ -77,6 +79,8 @@ class HolderTest : public ::testing::Test {
   void SetUp() override {
     testmanager::manager();
     probe::clearLog();
+    // No step known: registrations say nothing of it unless a test sets one.
+    cachedTimeStep = 0.0f;
   }
   void TearDown() override { holder.clear(); }
   RTCHolder holder;
@@ -99,6 +103,34 @@ TEST_F(HolderTest, RegistersSpawnedComponentWithItsOwnContextAndPeriod) {
   EXPECT_TRUE(holder.synchronizingNames().empty());
   // Registration neither activates nor ticks.
   EXPECT_TRUE(probe::logOf(p.instance) == std::vector<std::string>{"onInitialize"});
+}
+
+TEST_F(HolderTest, RegistrationSaysWhenTheStepOrARunningSimulationHoldsTheComponentBack) {
+  cachedTimeStep = 0.05f;
+  const std::string registered = " -- ExtraEC is nil. Default EC[0] is used.\n";
+  Probe fast = makeProbe();
+  Probe spawnedFast = makeProbe("exec_cxt.periodic.rate=1000");
+  Probe slow = makeProbe("exec_cxt.periodic.rate=15");
+  Probe exact = makeProbe("exec_cxt.periodic.rate=20");
+  // Said of a synchronised component, which may take its time from its
+  // rate; a spawned one runs once per step by design.
+  EXPECT_EQ(capture([&] { holder.add(fast.ref(), "ns/fast", quillon::OwnedContext(contextFor(fast.ref(), 1000.0))); }),
+            " - Registering RTC(ns/fast) in RTCHolder\n"
+            " -- EC period 0.001 s is below the simulation step 0.05 s: RTC(ns/fast) executes once per step, at 20 "
+            "Hz.\n");
+  EXPECT_EQ(capture([&] { holder.add(spawnedFast.ref(), "spawnedFast", nullptr); }),
+            " - Registering RTC(spawnedFast) in RTCHolder\n" + registered);
+  capture([&] { holder.startAll(); });
+  EXPECT_EQ(capture([&] { holder.add(slow.ref(), "slow", nullptr); }),
+            " - Registering RTC(slow) in RTCHolder\n" + registered +
+                " -- The simulation runs: RTC(slow) is activated at its next start.\n");
+  capture([&] { holder.stopAll(); });
+  EXPECT_EQ(capture([&] { holder.add(exact.ref(), "exact", nullptr); }),
+            " - Registering RTC(exact) in RTCHolder\n" + registered);
+  // As it said: not activated before the next start.
+  holder.stepAll(0.05f);
+  holder.stepAll(0.05f);
+  EXPECT_EQ(probe::countOf(slow.instance, "onActivated"), 0);
 }
 
 TEST_F(HolderTest, DuplicateNameIsRefusedSilentlyAndTheFirstEntryStays) {
@@ -196,6 +228,59 @@ TEST_F(HolderTest, StepsTickAnEntryWhenItsPeriodHasElapsed) {
     EXPECT_EQ(probe::logOf(p.instance), expected);
     capture([&] { local.killall(); });
   }
+}
+
+// A run of 62 steps of 0.05 s: the first tick only activates, every later
+// one executes; a rate that is not a whole number of steps keeps its average
+// (15 Hz: 3.1 s × 15 = 46 ticks), a rate above the step rate runs once per step.
+TEST_F(HolderTest, ExecutionsPerRunFollowTheContextsRateUpToTheStepRate) {
+  const struct {
+    double rate;
+    int executions;
+  } cases[] = {{1000.0, 61}, {30.0, 61}, {15.0, 45}, {7.0, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    RTCHolder local;
+    Probe p = makeProbe("exec_cxt.periodic.rate=" + std::to_string(c.rate));
+    capture([&] {
+      local.add(p.ref(), p.instance, nullptr);
+      local.startAll();
+    });
+    for (int step = 0; step < 62; ++step) local.stepAll(0.05f);
+    EXPECT_EQ(probe::countOf(p.instance, "onActivated"), 1);
+    EXPECT_EQ(probe::countOf(p.instance, "onExecute"), c.executions);
+    capture([&] { local.killall(); });
+  }
+}
+
+TEST_F(HolderTest, AStartResetsAComponentLeftInErrorByTheLastRun) {
+  Probe p = makeProbe("exec_cxt.periodic.rate=20");
+  capture([&] {
+    holder.add(p.ref(), "p", nullptr);
+    holder.startAll();
+  });
+  holder.stepAll(0.05f);  // onActivated
+  p.impl->getProperties()["test.failExecute"] = "1";
+  holder.stepAll(0.05f);  // onExecute fails
+  holder.stepAll(0.05f);  // into the error state
+  const HolderEntry& e = holder.entries()[0];
+  ASSERT_EQ(e.ecService->get_component_state(p.ref()), RTC::ERROR_STATE);
+  capture([&] { holder.stopAll(); });
+  EXPECT_EQ(e.ecService->get_component_state(p.ref()), RTC::ERROR_STATE);
+
+  p.impl->getProperties()["test.failExecute"] = "0";
+  probe::clearLog();
+  EXPECT_EQ(capture([&] { holder.startAll(); }),
+            " - Starting RobotRTC(p)\n -- EC interval = 0.05\n -- Resetting RTC(p) from its error state.\n"
+            " -- Succeeded.\n");
+  holder.stepAll(0.05f);
+  holder.stepAll(0.05f);
+  EXPECT_EQ(probe::logOf(p.instance), (std::vector<std::string>{"onReset", "onActivated", "onExecute"}));
+  EXPECT_EQ(e.ecService->get_component_state(p.ref()), RTC::ACTIVE_STATE);
+  // A healthy component is not reset.
+  capture([&] { holder.stopAll(); });
+  EXPECT_EQ(capture([&] { holder.startAll(); }), " - Starting RobotRTC(p)\n -- EC interval = 0.05\n -- Succeeded.\n");
+  EXPECT_EQ(probe::countOf(p.instance, "onReset"), 1);
 }
 
 TEST_F(HolderTest, StartTicksBeforeActivatingAndReportsARefusedActivation) {
@@ -387,6 +472,85 @@ TEST_F(HolderTest, AComponentHeldUnderTwoNamesGetsItsRateBack) {
   EXPECT_EQ(holder.entries()[0].ecService->get_rate(), 10.0);
   capture([&] { holder.startAll(); });
   EXPECT_EQ(holder.entries()[1].period, quillon::periodOfRate(10.0));
+}
+
+// The component's own first context, which a release hands it back to.
+OpenRTM::ExtTrigExecutionContextService_var ownContextOf(const Probe& p) {
+  RTC::ExecutionContext_var context = p.impl->get_context(0);
+  return OpenRTM::ExtTrigExecutionContextService::_narrow(context.in());
+}
+
+TEST_F(HolderTest, UnsyncLetsASynchronisedComponentGoOnInItsOwnContext) {
+  Probe running = makeProbe("exec_cxt.periodic.rate=20");
+  Probe idle = makeProbe("exec_cxt.periodic.rate=20");
+  Probe spawned = makeProbe();
+  Probe homeless = makeProbe("test.noContext=1");
+  capture([&] {
+    holder.add(spawned.ref(), "spawned", nullptr);
+    holder.add(running.ref(), "ns/running.rtc", quillon::OwnedContext(contextFor(running.ref(), 20.0)));
+    holder.add(homeless.ref(), "ns/homeless.rtc", quillon::OwnedContext(contextFor(homeless.ref(), 20.0)));
+    holder.startAll();
+    holder.add(idle.ref(), "ns/idle.rtc", quillon::OwnedContext(contextFor(idle.ref(), 20.0)));
+  });
+  holder.stepAll(0.05f);
+  holder.stepAll(0.05f);
+  ASSERT_EQ(probe::countOf(running.instance, "onExecute"), 1);
+
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("absent"), -1); }), "");
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("spawned"), -1); }),
+            " -- RTC(spawned) was spawned for a scene object, not synchronised. Not released.\n");
+  EXPECT_EQ(holder.entries().size(), 4u);
+
+  // One that owns no context of its own is released all the same, and the
+  // failure to go on says so.
+  int before = deletedContexts;
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("ns/homeless.rtc"), -1); }),
+            " - Releasing RTC(ns/homeless.rtc) from the simulation\n"
+            " -- Removed from the simulation's ExecutionContext.\n"
+            " -- It owns no ExecutionContext to go on in. Left inactive.\n");
+  EXPECT_EQ(deletedContexts, before + 1);
+  EXPECT_EQ(holder.find("ns/homeless.rtc"), nullptr);
+
+  before = deletedContexts;
+  probe::clearLog();
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("ns/running.rtc"), 0); }),
+            " - Releasing RTC(ns/running.rtc) from the simulation\n"
+            " -- Removed from the simulation's ExecutionContext.\n"
+            " -- Activated in its own ExecutionContext (EC[0], 20 Hz).\n");
+  EXPECT_EQ(capture([&] { EXPECT_EQ(holder.unsync("ns/idle.rtc"), 0); }),
+            " - Releasing RTC(ns/idle.rtc) from the simulation\n"
+            " -- Removed from the simulation's ExecutionContext.\n"
+            " -- Inactive; left so in its own ExecutionContext.\n");
+  EXPECT_EQ(deletedContexts, before + 2);
+  EXPECT_TRUE(holder.synchronizingNames().empty());
+  ASSERT_EQ(holder.entries().size(), 1u);
+  EXPECT_EQ(holder.entries()[0].name, "spawned");
+  EXPECT_EQ(holder.unsync("ns/running.rtc"), -1);
+
+  // Deactivated in the simulation's context (which told it of its stop):
+  // simulation steps reach neither any more; its own context runs the one
+  // that was running.
+  EXPECT_EQ(probe::logOf(running.instance), (std::vector<std::string>{"onDeactivated", "onShutdown"}));
+  holder.stepAll(0.05f);
+  EXPECT_EQ(probe::countOf(running.instance, "onExecute"), 0);
+  for (const Probe* p : {&running, &idle}) {
+    OpenRTM::ExtTrigExecutionContextService_var own = ownContextOf(*p);
+    own->tick();
+    own->tick();
+  }
+  EXPECT_EQ(ownContextOf(running)->get_component_state(running.ref()), RTC::ACTIVE_STATE);
+  EXPECT_EQ(probe::countOf(running.instance, "onExecute"), 1);
+  EXPECT_EQ(ownContextOf(idle)->get_component_state(idle.ref()), RTC::INACTIVE_STATE);
+  EXPECT_EQ(probe::countOf(idle.instance, "onExecute"), 0);
+  // Ending them is now their own affair; the active one is deactivated first,
+  // as its own exit would wait for a tick that only this thread gives.
+  OpenRTM::ExtTrigExecutionContextService_var own = ownContextOf(running);
+  std::vector<quillon::Deactivation> calls{quillon::deactivationOf(own.in(), running.ref())};
+  quillon::deactivateConcurrently(calls);
+  own->tick();
+  EXPECT_EQ(running.impl->exit(), RTC::RTC_OK);
+  EXPECT_EQ(idle.impl->exit(), RTC::RTC_OK);
+  EXPECT_EQ(homeless.impl->exit(), RTC::RTC_OK);
 }
 
 TEST_F(HolderTest, SynchronisedEntryIsDrivenThroughItsGivenContext) {

@@ -100,6 +100,11 @@ RTC::ReturnCode_t ProbeRTC::onDeactivated(RTC::UniqueId) {
 
 RTC::ReturnCode_t ProbeRTC::onExecute(RTC::UniqueId) {
   note("onExecute");
+  return flag("test.failExecute") ? RTC::RTC_ERROR : RTC::RTC_OK;
+}
+
+RTC::ReturnCode_t ProbeRTC::onReset(RTC::UniqueId) {
+  note("onReset");
   return RTC::RTC_OK;
 }
 

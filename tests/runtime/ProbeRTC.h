@@ -4,7 +4,9 @@
 //   test.failFinalize=1  onFinalize returns RTC_ERROR (so exit() fails),
 //   test.noContext=1     get_context answers nil and no own context is listed,
 //   test.refuseAttach=1  attach_context raises (so add_component fails),
-//   test.print=1         each logged callback is also printed as a line.
+//   test.print=1         each logged callback is also printed as a line,
+//   test.failExecute=1   onExecute returns RTC_ERROR (so its context puts it
+//                        in error); a test may set it on the properties later.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
@@ -49,6 +51,7 @@ class ProbeRTC : public RTC::DataFlowComponentBase {
   RTC::ReturnCode_t onActivated(RTC::UniqueId) override;
   RTC::ReturnCode_t onDeactivated(RTC::UniqueId) override;
   RTC::ReturnCode_t onExecute(RTC::UniqueId) override;
+  RTC::ReturnCode_t onReset(RTC::UniqueId) override;
   RTC::ReturnCode_t onShutdown(RTC::UniqueId) override;
   RTC::ReturnCode_t onRateChanged(RTC::UniqueId) override;
 

@@ -115,13 +115,17 @@ struct TimingCase {
   std::vector<float> elapsed;
 };
 
-TEST(HolderTiming, DueWhenThePeriodIsReachedAndTheExcessIsDropped) {
+TEST(HolderTiming, DueWhenThePeriodIsReachedWithTheRemainderCarried) {
   const TimingCase cases[] = {
       {0.1f, 0.05f, {false, true, false, true}, {0.05f, 0.0f, 0.05f, 0.0f}},
       {0.05f, 0.05f, {true, true, true, true}, {0.0f, 0.0f, 0.0f, 0.0f}},
+      // Below the step: once per step, nothing piled up.
       {0.001f, 0.05f, {true, true, true, true}, {0.0f, 0.0f, 0.0f, 0.0f}},
-      // 0.03 + 0.03 passes 0.05: ticked once, the 0.01 beyond is not carried.
-      {0.05f, 0.03f, {false, true, false, true}, {0.03f, 0.0f, 0.03f, 0.0f}},
+      // 0.03 + 0.03 passes 0.05: ticked, and the 0.01 beyond counts towards
+      // the next period, which the fourth step then reaches.
+      {0.05f, 0.03f,
+       {false, true, false, true},
+       {0.03f, 0.03f + 0.03f - 0.05f, 0.03f + 0.03f - 0.05f + 0.03f, 0.03f + 0.03f - 0.05f + 0.03f + 0.03f - 0.05f}},
   };
   for (const TimingCase& c : cases) {
     SCOPED_TRACE(c.period);
@@ -131,6 +135,36 @@ TEST(HolderTiming, DueWhenThePeriodIsReachedAndTheExcessIsDropped) {
       EXPECT_EQ(elapsed, c.elapsed[i]) << "step " << i + 1;
     }
   }
+}
+
+// Executions over 62 steps of 0.05 s (3.1 s) keep the requested rate up to
+// the step rate: 15 Hz is not rounded down to every second step (10 Hz),
+// nor 7 Hz to every third (6.67 Hz); and elapsed never reaches a period.
+TEST(HolderTiming, AveragesTheRequestedRateUpToTheStepRate) {
+  const struct {
+    double rate;
+    int ticks;
+  } cases[] = {{1000.0, 62}, {30.0, 62}, {20.0, 62}, {15.0, 46}, {10.0, 31}, {7.0, 21}, {3.0, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const float period = quillon::periodOfRate(c.rate);
+    float elapsed = 0.0f;
+    int ticks = 0;
+    for (int step = 0; step < 62; ++step) {
+      ticks += quillon::advanceElapsed(elapsed, 0.05f, period) ? 1 : 0;
+      EXPECT_LT(elapsed, period) << "step " << step + 1;
+    }
+    EXPECT_EQ(ticks, c.ticks);
+  }
+}
+
+TEST(HolderTiming, ExecutionRateIsTheStepRateForAPeriodBelowTheStep) {
+  EXPECT_DOUBLE_EQ(quillon::executionRate(0.001f, 0.05f), 1.0 / static_cast<double>(0.05f));
+  EXPECT_DOUBLE_EQ(quillon::executionRate(1.0f / 30, 0.05f), 1.0 / static_cast<double>(0.05f));
+  EXPECT_DOUBLE_EQ(quillon::executionRate(0.05f, 0.05f), 1.0 / static_cast<double>(0.05f));
+  EXPECT_DOUBLE_EQ(quillon::executionRate(1.0f / 15, 0.05f), 1.0 / static_cast<double>(1.0f / 15));
+  // No step known yet: the context's own rate.
+  EXPECT_DOUBLE_EQ(quillon::executionRate(0.001f, 0.0f), 1.0 / static_cast<double>(0.001f));
 }
 
 TEST(HolderTiming, AccumulatesInSinglePrecision) {

@@ -53,7 +53,7 @@ TEST(ClientCommands, AcceptsEveryCommandWithItsArguments) {
       {"spawn", "robot", "Arm"}, {"spawn", "range", "Scanner", "exec_cxt.periodic.rate=10"},
       {"spawn", "accel", "Accel"}, {"spawn", "gyro", "Gyro"}, {"spawn", "depth", "Cam"},
       {"kill", "CameraRTC0"}, {"killall"}, {"sync", "localhost:2809/a.host_cxt/B0.rtc"},
-      {"synced"}, {"time"}, {"timestep"}, {"pose", "RedBox"},
+      {"synced"}, {"unsync", "localhost:2809/a.host_cxt/B0.rtc"}, {"time"}, {"timestep"}, {"pose", "RedBox"},
       {"pose", "RedBox", "1", "-2", "0.5", "0", "-1.5e-1", "3"}, {"ports", "RobotRTC0"},
       {"connect", "A0:out", "B0:in"}, {"connect", "A0:out", "B0:in", "--subscription", "new", "--buffer", "4"},
       {"disconnect", "h.host_cxt/A0.rtc:out", "B0:in"}};
@@ -92,6 +92,7 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
       {{"pose", "Box", "1", "2", "3", "4", "5", ""}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not "},
       {{"pose", "Box", "1", "2m", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 2m"},
       {{"ports"}, "wrong number of arguments for ports"},
+      {{"unsync"}, "wrong number of arguments for unsync"},
       {{"connect", "A0:out"}, "wrong number of arguments for connect"},
       {{"connect", "A0:out", "B0"}, "not COMPONENT:PORT: B0"},
       {{"connect", "A0:out", "B0:in", "--buffer", "0"}, "--buffer takes a whole number of samples from 1, not '0'"},

@@ -548,6 +548,60 @@ TEST(ServiceEndToEnd, ASynchronisedComponentWhoseProcessIsGoneIsDropped) {
         << spawned;
 }
 
+// unsync lets a synchronised component go: out of the simulation's context,
+// on in its own (active there, since it ran), not ended, and synchronised
+// again as before.
+TEST(ServiceEndToEnd, AnUnsynchronisedComponentGoesOnInItsOwnContext) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  OutsideComponent outside(sim);
+  ASSERT_TRUE(outside.ready()) << outside.process().out() << outside.process().err();
+  const std::string target = sim.nameServer() + "/" + outside.path();
+  r = sim.quillon({"unsync", target});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("releasing " + target + " failed: the simulator answered RETVAL_UNKNOWN_ERROR"),
+            std::string::npos)
+      << r.err;
+  r = sim.quillon({"spawn", "camera", "ArmCamera"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon({"unsync", "ArmCamera"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(sim.host().waitForOutput(
+      " - Task::UNSYNCRTC\n -- RTC(ArmCamera) was spawned for a scene object, not synchronised. Not released.\n",
+      20))
+      << sim.host().out();
+
+  r = sim.quillon({"sync", target});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(hostDoes(sim, "step 10")) << sim.host().err();
+  ASSERT_TRUE(outside.process().waitForOutput("ArmController0: activated at 20 Hz\n", 20)) << outside.process().out();
+  r = sim.quillon({"unsync", target});
+  EXPECT_EQ(r.exitCode, 0) << r.err << sim.host().out();
+  EXPECT_EQ(r.out, "Released from the simulation: " + target + "\n");
+  EXPECT_TRUE(sim.host().waitForOutput(" - Task::UNSYNCRTC\n - Releasing RTC(" + target +
+                                           ") from the simulation\n -- Removed from the simulation's "
+                                           "ExecutionContext.\n -- Activated in its own ExecutionContext (EC[0], "
+                                           "20 Hz).\n",
+                                       20))
+      << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
+  // Deactivated in the simulation's context, then active in its own, which
+  // runs on wall-clock time while the host takes no step.
+  EXPECT_TRUE(outside.process().waitForOutput("ArmController0: deactivated after ", 20)) << outside.process().out();
+  EXPECT_TRUE(outside.process().waitForOutput("activated at 20 Hz\nArmController0: execution 10 ", 20))
+      << outside.process().out();
+  EXPECT_EQ(qtest::countOf(outside.process().out(), "activated at 20 Hz"), 2) << outside.process().out();
+
+  // Synchronised again as a new entry: the simulation drives it again.
+  r = sim.quillon({"sync", target});
+  EXPECT_EQ(r.exitCode, 0) << r.err << sim.host().out();
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, target + "\n");
+}
+
 TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
   SimulatorHost sim;
   ServiceClient client(sim);

@@ -62,6 +62,8 @@ TEST(SimulatorInterface, OperationsInDeclarationOrder) {
       "getSynchronizingRTCs(out StringSeq fullPaths)",
       "getSimulationTimeStep(out float timeStep)",
       "getSimulationTime(out float simTime)",
+      // Added after the others, so that clients built before it keep working.
+      "unsynchronizeRTC(in string fullPath)",
   };
   std::ifstream idl(qtest::sourceDir() + "/idl/Simulator.idl");
   ASSERT_TRUE(idl.good());

@@ -79,12 +79,12 @@ TEST(TaskCodeRules, MapActionResults) {
 TEST(TaskKinds, EveryComponentKindHasANumberOfItsOwn) {
   const std::pair<std::int32_t, std::int32_t> numbers[] = {
       {SPAWNROBOT, 2},  {SPAWNRANGE, 3},  {SPAWNCAMERA, 4},    {SPAWNACCEL, 15},   {SPAWNGYRO, 16},
-      {SPAWNDEPTH, 17}, {SPAWNOBJECT, 18}, {GETOBJECTPOSE, 19}, {SETOBJECTPOSE, 20}};
+      {SPAWNDEPTH, 17}, {SPAWNOBJECT, 18}, {GETOBJECTPOSE, 19}, {SETOBJECTPOSE, 20}, {UNSYNCRTC, 21}};
   for (const auto& n : numbers) EXPECT_EQ(n.first, n.second);
-  EXPECT_EQ(lastTaskKind, 20);
+  EXPECT_EQ(lastTaskKind, 21);
   std::set<std::int32_t> taken = {START,      STOP,       LOADPROJECT,   PAUSE,        KILLRTC,
                                   KILLALLRTC, SYNCRTC,    10,            11,           GETSYNCRTC,
-                                  GETSIMTIME, GETSIMSTEP, GETOBJECTPOSE, SETOBJECTPOSE};
+                                  GETSIMTIME, GETSIMSTEP, GETOBJECTPOSE, SETOBJECTPOSE, UNSYNCRTC};
   for (const quillon::ComponentKind& kind : quillon::componentKinds()) {
     EXPECT_TRUE(taken.insert(kind.taskKind).second) << kind.typeName << " " << kind.taskKind;
     EXPECT_TRUE(quillon::isExecutableKind(kind.taskKind)) << kind.typeName;
@@ -227,7 +227,7 @@ TEST_F(TaskQueueTest, ReservedKindsSucceedSilently) {
 }
 
 TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
-  for (std::int32_t kind : {21, 25, 1000, -1, -7}) {
+  for (std::int32_t kind : {lastTaskKind + 1, 25, 1000, -1, -7}) {
     servicetest::CapturedStdout captured;
     postTask(task(kind, "x"));
     executeNextTask();
@@ -241,7 +241,7 @@ TEST_F(TaskQueueTest, UnknownKindsAreDroppedWithoutResult) {
 // Such a task would wait for an answer forever: the request fails at once
 // and leaves nothing in the queue.
 TEST_F(TaskQueueTest, RequestsOfKindsTheExecutorDropsFailAtOnce) {
-  for (std::int32_t kind : {21, -1}) {
+  for (std::int32_t kind : {lastTaskKind + 1, -1}) {
     servicetest::CapturedStdout captured;
     EXPECT_EQ(requestTask(task(kind, "x")).code, -3) << kind;
     EXPECT_EQ(takeTask().kind, -1) << kind;
