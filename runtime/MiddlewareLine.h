@@ -4,6 +4,7 @@
 // compiles one unit per line (MiddlewareLine11.cpp, MiddlewareLine12.cpp,
 // MiddlewareLine20.cpp); everything the lines share is used directly.
 #include <rtm/RTC.h>
+#include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/OpenRTMSkel.h>
 
 #include <rtm/ExecutionContextBase.h>
