@@ -10,7 +10,9 @@
 #include <rtm/ExecutionContextBase.h>
 #include <rtm/Manager.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quillon {
 
@@ -41,6 +43,11 @@ PortableServer::ServantBase* servantOf(RTC::ExecutionContextBase* context);
 // Whether the context has a thread of its own that waits for ticks
 // (ExtTrigExecutionContext): it ends only at a tick after the stop.
 bool waitsForTicks(RTC::ExecutionContextBase* context);
+
+// Manager options of the line's own, after ownShutdownOptions(): 2.0 waits
+// manager.termination_waittime (0.5 s) in every join(); the plug-in's
+// manager ends at once ("-o manager.termination_waittime:0"). None on 1.x.
+std::vector<std::string> lineManagerOptions();
 
 // Serves an activated manager's ORB. 1.x: on server, a thread of the
 // caller's that runs the ORB and then joins the manager (1.1's

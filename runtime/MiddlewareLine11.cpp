@@ -43,6 +43,8 @@ bool waitsForTicks(RTC::ExecutionContextBase* context) {
   return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
 }
 
+std::vector<std::string> lineManagerOptions() { return {}; }
+
 void serveManager(RTC::Manager& manager, std::thread& server) {
   // A reference of the thread's own: it may reach run() only after
   // shutdown() has released the manager's.

@@ -49,6 +49,8 @@ bool waitsForTicks(RTC::ExecutionContextBase* context) {
   return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
 }
 
+std::vector<std::string> lineManagerOptions() { return {"-o", "manager.termination_waittime:0"}; }
+
 void serveManager(RTC::Manager& manager, std::thread&) { manager.runManager(true); }
 
 void endManager(RTC::Manager& manager, std::thread&) {
