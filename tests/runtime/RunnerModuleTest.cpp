@@ -14,6 +14,7 @@
 
 #include "plugin/PluginRuntime.h"
 #include "runtime/ContextRelease.h"
+#include "runtime/MiddlewareLine.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "tests/support/FakeHost.h"
@@ -100,6 +101,8 @@ void startWithUnknownContextType() {
 }
 
 TEST(ManagerRunnerDeathTest, FailedDEDIREDCreationAbortsWithItsLine) {
+  if (std::string(quillon::middlewareLine()) != "1.1")
+    GTEST_SKIP() << "1.2 and 2.0 give an unknown context type a periodic context: the creation does not fail";
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   fakehost::Scope fakeHost;
   EXPECT_DEATH(startWithUnknownContextType(), "Component create failed\\.");
