@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project against a real OpenRTM-aist of ../shared/openrtm/ (1.1.2,
 # 1.2.2 or 2.0.2; installed first when missing) in build-openrtm-VERSION/ and
-# runs the portable tests there (ctest -LE bundled-only). 1.x are found
+# runs the portable tests there (ctest -LE bundled-only; the browser test,
+# which needs the bundled build's browser tools, is left to it). 1.x are found
 # through their openrtm-aist.pc, 2.0 through its shipped OpenRTMConfig.cmake.
 #
 #   scripts/test-openrtm.sh VERSION [ctest arguments...]
@@ -27,4 +28,4 @@ jobs=${QUILLON_JOBS:-$(nproc)}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_MIDDLEWARE=openrtm "${args[@]}"
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 -LE bundled-only "$@"
+ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'bundled-only|browser' "$@"
