@@ -8,6 +8,8 @@
 
 #include "base/ComponentKinds.h"
 #include "tools/ArgumentNumbers.h"
+#include "tools/CommandLine.h"
+#include "tools/ComponentNames.h"
 
 namespace quillon {
 namespace {
@@ -15,41 +17,67 @@ namespace {
 struct SubCommand {
   int minArguments;
   int maxArguments;
+  const char* shape;  // what it takes, for the usage error
 };
 
+// The port tools read their own arguments.
 const std::map<std::string, SubCommand>& subCommands() {
   static const std::map<std::string, SubCommand> table = {
-      {"load", {1, 1}},  {"start", {0, 0}},   {"pause", {0, 0}},  {"resume", {0, 0}},
-      {"stop", {0, 0}},  {"spawn", {2, 3}},   {"kill", {1, 1}},   {"killall", {0, 0}},
-      {"sync", {1, 1}},  {"synced", {0, 0}},  {"time", {0, 0}},   {"timestep", {0, 0}},
-      {"pose", {1, 7}},  {"ports", {1, 1}},  {"connect", {2, 6}}, {"disconnect", {2, 2}},
-      {"unsync", {1, 1}},
+      {"load", {1, 1, "FILE"}},
+      {"start", {0, 0, "nothing"}},
+      {"pause", {0, 0, "nothing"}},
+      {"resume", {0, 0, "nothing"}},
+      {"stop", {0, 0, "nothing"}},
+      {"spawn", {2, 3, "KIND OBJECT [ARGUMENT]"}},
+      {"kill", {1, 1, "NAME"}},
+      {"killall", {0, 0, "nothing"}},
+      {"list", {0, 0, "nothing"}},
+      {"ls", {0, 0, "nothing"}},
+      {"sync", {1, 1, "COMPONENT or NAMESERVER/PATH"}},
+      {"synced", {0, 0, "nothing"}},
+      {"unsync", {1, 1, "COMPONENT or NAMESERVER/PATH"}},
+      {"time", {0, 0, "nothing"}},
+      {"timestep", {0, 0, "nothing"}},
+      {"pose", {1, 7, "a name, then none or all six of X Y Z ROLL PITCH YAW"}},
+      {"ports", {0, 100, ""}},
+      {"connect", {0, 100, ""}},
+      {"disconnect", {0, 100, ""}},
   };
   return table;
 }
 
-// The pose given after the object's name: x y z roll pitch yaw.
-RTC::Pose3D givenPose(const std::vector<std::string>& a) {
+// The text given to sync as the service takes it, NAMESERVER/PATH: an
+// instance name, a naming path or an rtshell path is completed with the
+// client's naming service.
+std::string syncText(const std::string& text, const std::string& nameServer, const std::string& hostName) {
+  ComponentName name;
+  if (!parseComponentName(text, hostName, name)) return text;
+  if (!name.nameServer.empty()) return name.nameServer + "/" + name.path;
+  const std::string::size_type slash = text.find('/');
+  if (text[0] != '/' && slash != std::string::npos) {
+    // NAMESERVER/PATH already, unless the first part is a naming context.
+    const std::string first = text.substr(0, slash);
+    if (first.size() < 4 || first.compare(first.size() - 4, 4, "_cxt") != 0) return text;
+  }
+  return nameServer + "/" + name.path;
+}
+
+const double kPi = 3.14159265358979323846;
+
+// The pose given after the object's name: x y z roll pitch yaw, the angles
+// in radians or degrees.
+RTC::Pose3D givenPose(const std::vector<std::string>& a, bool degrees) {
   double v[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 6; ++i) parseNumber(a[static_cast<size_t>(i) + 1], v[i]);
+  const double angle = degrees ? kPi / 180.0 : 1.0;
   RTC::Pose3D pose;
   pose.position.x = v[0];
   pose.position.y = v[1];
   pose.position.z = v[2];
-  pose.orientation.r = v[3];
-  pose.orientation.p = v[4];
-  pose.orientation.y = v[5];
+  pose.orientation.r = v[3] * angle;
+  pose.orientation.p = v[4] * angle;
+  pose.orientation.y = v[5] * angle;
   return pose;
-}
-
-// "position (x, y, z) m, roll-pitch-yaw (r, p, y) rad".
-std::string poseText(const RTC::Pose3D& pose) {
-  std::ostringstream text;
-  // Adding 0 turns a negative zero (an angle of nothing) into a plain 0.
-  text << "position (" << pose.position.x + 0.0 << ", " << pose.position.y + 0.0 << ", " << pose.position.z + 0.0
-       << ") m, roll-pitch-yaw (" << pose.orientation.r + 0.0 << ", " << pose.orientation.p + 0.0 << ", "
-       << pose.orientation.y + 0.0 << ") rad";
-  return text.str();
 }
 
 // The client's words, in the table's order, each followed by `separator`
@@ -65,27 +93,6 @@ std::string clientWords(const char* separator, const char* last) {
     text += words[i];
   }
   return text;
-}
-
-// The options that take a number of seconds, and where each goes.
-struct SecondsOption {
-  const char* longName;
-  const char* shortName;
-  double ClientCommand::*plain;
-  double ClientTimeouts::*timeout;
-};
-
-const SecondsOption secondsOptions[] = {
-    {"--wait", "-w", &ClientCommand::waitSeconds, nullptr},
-    {"--timeout", "-t", nullptr, &ClientTimeouts::call},
-    {"--answer-timeout", "-a", nullptr, &ClientTimeouts::answer},
-};
-
-const SecondsOption* secondsOption(const std::string& arg) {
-  for (const SecondsOption& option : secondsOptions) {
-    if (arg == option.longName || arg == option.shortName) return &option;
-  }
-  return nullptr;
 }
 
 std::string currentDirectory() {
@@ -122,6 +129,99 @@ int report(qlv::RETURN_VALUE value, const std::string& done, const std::string& 
   return 1;
 }
 
+// The held component of the kind for object, into found; false when held
+// cannot tell.
+bool spawnedAs(const HeldLister& held, const ComponentKind& kind, const std::string& object, HeldComponent& found) {
+  if (!held) return false;
+  try {
+    for (const HeldComponent& h : held({kind.typeName}, false)) {
+      if (h.object != object) continue;
+      found = h;
+      return true;
+    }
+  } catch (const PortError&) {
+  } catch (const CORBA::SystemException&) {
+    // The spawn is done; only its name is not known.
+  }
+  return false;
+}
+
+int spawnComponent(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostream& out,
+                   std::ostream& err, const HeldLister& held) {
+  const std::vector<std::string>& a = command.arguments;
+  const ComponentKind* kind = componentKindOfClientWord(a[0]);
+  const SpawnOperation operation = kind != nullptr ? spawnOperation(kind->typeName) : nullptr;
+  if (operation == nullptr) {
+    err << "quillon: unknown component kind " << a[0] << "\n";
+    return 1;
+  }
+  const std::string argument = a.size() > 2 ? a[2] : std::string();
+  const qlv::RETURN_VALUE value = (simulator->*operation)(a[1].c_str(), argument.c_str());
+  std::string done = std::string(kind->typeName) + " spawned for " + a[1];
+  HeldComponent found;
+  if (value == qlv::RETVAL_OK && spawnedAs(held, *kind, a[1], found))
+    done += ": " + found.instance + " (" + found.path + ")";
+  return report(value, done + ".", std::string("spawning a ") + kind->typeName + " for " + a[1] + " failed", out,
+                err);
+}
+
+// The name the simulator holds the component named by the command's
+// argument under: a held one's, else the argument as sync completes it.
+std::string heldName(const ClientCommand& command, const HeldLister& held) {
+  const std::string& given = command.arguments[0];
+  if (held) {
+    try {
+      const std::vector<HeldComponent> listed = held({}, true);
+      const HeldComponent* found = findHeld(listed, given, command.hostName);
+      if (found != nullptr) return found->holderName;
+    } catch (const PortError&) {
+    } catch (const CORBA::SystemException&) {
+      // Then the text as given decides.
+    }
+  }
+  return syncText(given, command.nameServer, command.hostName);
+}
+
+// kill takes the name the simulator holds a component under (its object, or
+// the text given to sync), its instance name or its naming path. The spawned
+// ones are looked for first: they cost the simulator no task.
+int killComponent(qlv::Simulator_ptr simulator, const ClientCommand& command, std::ostream& out,
+                  std::ostream& err, const HeldLister& held) {
+  const std::string& given = command.arguments[0];
+  std::vector<HeldComponent> listed;
+  bool known = false;
+  const HeldComponent* found = nullptr;
+  if (held) {
+    try {
+      listed = held({}, false);
+      found = findHeld(listed, given, command.hostName);
+      if (found == nullptr) {
+        listed = held({}, true);
+        found = findHeld(listed, given, command.hostName);
+      }
+      known = true;
+    } catch (const PortError&) {
+    } catch (const CORBA::SystemException&) {
+      // Then the simulator alone decides what the name means.
+    }
+  }
+  const std::string name = found != nullptr ? found->holderName : given;
+  std::string shown = given;
+  if (found != nullptr && found->holderName != given) shown += " (" + found->holderName + ")";
+  const qlv::RETURN_VALUE value = simulator->killRobotRTC(name.c_str());
+  if (value == qlv::RETVAL_OK) {
+    out << "Component " << shown << " killed.\n";
+    return 0;
+  }
+  if (known && found == nullptr) {
+    err << "quillon: killing " << given << " failed: the simulator holds no component of that name; "
+        << (listed.empty() ? std::string("it holds none") : "it holds " + heldNames(listed))
+        << " (kill takes the object's name, the instance name or the naming path)\n";
+    return 1;
+  }
+  return report(value, "", "killing " + shown + " failed", out, err);
+}
+
 }  // namespace
 
 std::string defaultDediredPath(const std::string& hostname) {
@@ -147,30 +247,42 @@ std::string clientUsage() {
          "Commands:\n"
          "  load FILE                     load a scene file (a relative path starts here)\n"
          "  start | pause | resume | stop control the simulation\n"
-         "  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object;\n"
-         "                                KIND: " + clientWords(" ", " ") + "\n"
-         "  kill NAME                     end the component registered under NAME\n"
-         "  killall                       end every registered component\n"
-         "  sync NAMESERVER/PATH          run an outside component in step with the simulation\n"
+         "  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object and print its\n"
+         "                                instance name; KIND: " + clientWords(" ", " ") + "\n"
+         "  list (or ls)                  list what the simulator holds: kind, object, instance\n"
+         "                                name, naming path, state, synchronised or not\n"
+         "  kill NAME                     end a component the simulator holds: NAME is its object\n"
+         "                                (or the text given to sync), instance name or naming path\n"
+         "  killall                       end every component the simulator holds\n"
+         "  sync COMPONENT                run an outside component in step with the simulation;\n"
+         "                                COMPONENT as below, or NAMESERVER/PATH\n"
          "  synced                        list the components so synchronised\n"
-         "  unsync NAMESERVER/PATH        let a synchronised component go on in its own context\n"
-         "                                (as given to sync; active there if it was running)\n"
+         "  unsync COMPONENT              let a synchronised component go on in its own context\n"
+         "                                (named as for sync; active there if it was running)\n"
          "  time                          print the simulation time\n"
          "  timestep                      print the simulation time step\n"
-         "  pose NAME [X Y Z ROLL PITCH YAW]\n"
-         "                                print a scene object's pose in the world, or move\n"
-         "                                it (with what hangs below it) there: metres, and\n"
-         "                                radians with R = Rz(YAW) Ry(PITCH) Rx(ROLL)\n"
+         "  pose NAME [X Y Z ROLL PITCH YAW] [--degrees]\n"
+         "                                print a scene object's pose in the world, or move it\n"
+         "                                (with what hangs below it) there and print the pose\n"
+         "                                read back: metres, and radians (degrees with\n"
+         "                                --degrees, -d) with R = Rz(YAW) Ry(PITCH) Rx(ROLL)\n"
          "\n"
-         "Port tools, for any components in the naming service (no simulator needed); a\n"
-         "COMPONENT is an instance name (<hostname>.host_cxt/<name>.rtc) or a naming path:\n"
+         "Port tools, for any components in the naming service (no simulator needed):\n"
          "  ports COMPONENT               list its ports: direction, data type, connections\n"
+         "                                (each peer written as connect takes it)\n"
          "  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"
-         "          [--buffer N]          connect an output port to an input port of the same\n"
+         "          [--buffer N] [--property KEY=VALUE]...\n"
+         "                                connect an output port to an input port of the same\n"
          "                                data type (default flush: each sample is delivered\n"
-         "                                within its write; --buffer: samples the buffers hold)\n"
+         "                                within its write; --buffer: samples the buffers hold;\n"
+         "                                -p KEY=VALUE: a connector property, such as\n"
+         "                                dataport.publisher.push_rate=10 for periodic)\n"
          "  disconnect OUT_COMPONENT:PORT IN_COMPONENT:PORT\n"
          "                                end the connections between the two ports\n"
+         "\n"
+         "A COMPONENT is an instance name (CameraRTC0: <hostname>.host_cxt/CameraRTC0.rtc), a\n"
+         "naming path (pc.host_cxt/CameraRTC0.rtc; a name ending in .rtc, such as Seq0.rtc, is a\n"
+         "path from the naming root), or rtshell's /HOST[:PORT]/PATH; COMPONENT:PORT names a port.\n"
          "\n"
          "Exit status: 0 done; 1 a failure, named in the message (for the simulator's\n"
          "commands its own output says why); 2 a wrong command line; 3 no simulator (or,\n"
@@ -184,81 +296,103 @@ ParseOutcome parseClientArguments(const std::vector<std::string>& args,
   ClientCommand& command = outcome.command;
   command.nameServer = "localhost:2809";
   command.path = defaultDediredPath(hostname);
-  // Asking for help anywhere, even after a command, shows the usage.
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      outcome.help = true;
-      return outcome;
-    }
+  command.hostName = hostname;
+  auto seconds = [](const char* name, double& into) {
+    return [name, &into](const std::string& value) -> std::string {
+      double number = 0.0;
+      if (!parseNumber(value, number) || number < 0)
+        return std::string(name) + " takes a number of seconds from 0, not '" + value + "'";
+      into = number;
+      return "";
+    };
+  };
+  auto text = [](std::string& into) {
+    return [&into](const std::string& value) -> std::string {
+      into = value;
+      return "";
+    };
+  };
+  const std::vector<OptionSpec> options = {
+      {"--nameserver", "-n", true, text(command.nameServer)},
+      {"--path", "-p", true, text(command.path)},
+      {"--wait", "-w", true, seconds("--wait", command.waitSeconds)},
+      {"--timeout", "-t", true, seconds("--timeout", command.timeouts.call)},
+      {"--answer-timeout", "-a", true, seconds("--answer-timeout", command.timeouts.answer)},
+  };
+  const CommandLine line = parseCommandLine(args, options, true);
+  if (line.help) {
+    outcome.help = true;
+    return outcome;
   }
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const SecondsOption* seconds = secondsOption(arg);
-    if (arg == "--nameserver" || arg == "-n" || arg == "--path" || arg == "-p" || seconds != nullptr) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        outcome.error = "option " + arg + " needs a value";
-        return outcome;
-      }
-      const std::string& value = args[++i];
-      if (seconds != nullptr) {
-        double number = 0.0;
-        if (!parseNumber(value, number) || number < 0) {
-          outcome.error = "option " + arg + " needs a number of seconds, not " + value;
-          return outcome;
-        }
-        (seconds->plain != nullptr ? command.*(seconds->plain) : command.timeouts.*(seconds->timeout)) = number;
-        continue;
-      }
-      (arg == "--nameserver" || arg == "-n" ? command.nameServer : command.path) = value;
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      outcome.error = "unknown option " + arg;
-      return outcome;
-    }
-    break;
+  if (!line.error.empty()) {
+    outcome.error = line.error;
+    return outcome;
   }
-  if (i >= args.size()) {
+  if (line.positional.empty()) {
     outcome.error = "no command given";
     return outcome;
   }
-  command.name = args[i];
-  command.arguments.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+  command.name = line.positional[0];
+  command.arguments.assign(line.positional.begin() + 1, line.positional.end());
   auto sub = subCommands().find(command.name);
   if (sub == subCommands().end()) {
     outcome.error = "unknown command " + command.name;
     return outcome;
   }
+  if (command.name == "ls") command.name = "list";
+  if (isPortCommand(command.name)) {
+    outcome.error = parsePortCommand(command.name, command.arguments, hostname, command.port);
+    outcome.ok = outcome.error.empty();
+    return outcome;
+  }
+  if (command.name == "pose") {
+    const std::vector<OptionSpec> poseOptions = {{"--degrees", "-d", false, [&command](const std::string&) {
+                                                    command.degrees = true;
+                                                    return std::string();
+                                                  }}};
+    const CommandLine poseLine = parseCommandLine(command.arguments, poseOptions);
+    if (!poseLine.error.empty()) {
+      outcome.error = poseLine.error + " for pose";
+      return outcome;
+    }
+    command.arguments = poseLine.positional;
+  }
   int count = static_cast<int>(command.arguments.size());
   if (count < sub->second.minArguments || count > sub->second.maxArguments) {
-    outcome.error = "wrong number of arguments for " + command.name;
+    outcome.error = "wrong number of arguments for " + command.name + " (" + sub->second.shape + ")";
     return outcome;
   }
   if (command.name == "spawn" && componentKindOfClientWord(command.arguments[0]) == nullptr) {
     outcome.error = "unknown component kind " + command.arguments[0] + " (" + clientWords(", ", " or ") + ")";
     return outcome;
   }
-  if (isPortCommand(command.name)) {
-    outcome.error = parsePortCommand(command.name, command.arguments, hostname, command.port);
-    if (!outcome.error.empty()) return outcome;
-  }
+  if (command.name == "sync") command.arguments[0] = syncText(command.arguments[0], command.nameServer, hostname);
   if (command.name == "pose") {
     if (count != 1 && count != 7) {
-      outcome.error = "wrong number of arguments for pose (a name, then none or all six of X Y Z ROLL PITCH YAW)";
+      outcome.error = "wrong number of arguments for pose (" + std::string(sub->second.shape) + ")";
       return outcome;
     }
     for (int n = 1; n < count; ++n) {
       double value = 0;
       if (!parseNumber(command.arguments[static_cast<size_t>(n)], value)) {
-        outcome.error = "pose needs finite numbers for X Y Z ROLL PITCH YAW, not " +
-                        command.arguments[static_cast<size_t>(n)];
+        outcome.error = "pose needs finite numbers for X Y Z ROLL PITCH YAW, not '" +
+                        command.arguments[static_cast<size_t>(n)] + "'";
         return outcome;
       }
     }
   }
   outcome.ok = true;
   return outcome;
+}
+
+std::string poseText(const RTC::Pose3D& pose, bool degrees) {
+  const double angle = degrees ? 180.0 / kPi : 1.0;
+  std::ostringstream text;
+  // Adding 0 turns a negative zero (an angle of nothing) into a plain 0.
+  text << "position (" << pose.position.x + 0.0 << ", " << pose.position.y + 0.0 << ", " << pose.position.z + 0.0
+       << ") m, roll-pitch-yaw (" << pose.orientation.r * angle + 0.0 << ", " << pose.orientation.p * angle + 0.0
+       << ", " << pose.orientation.y * angle + 0.0 << (degrees ? ") deg" : ") rad");
+  return text.str();
 }
 
 std::string secondsText(double seconds) {
@@ -287,7 +421,7 @@ std::string returnValueName(qlv::RETURN_VALUE value) {
 }
 
 int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
-                     std::ostream& out, std::ostream& err) {
+                     std::ostream& out, std::ostream& err, const HeldLister& held) {
   const std::string& name = command.name;
   const std::vector<std::string>& a = command.arguments;
   if (name == "load") {
@@ -310,31 +444,32 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
   }
   if (name == "stop")
     return report(simulator->stop(), "Simulation stopped.", "stop failed", out, err);
-  if (name == "spawn") {
-    const ComponentKind* kind = componentKindOfClientWord(a[0]);
-    const SpawnOperation operation = kind != nullptr ? spawnOperation(kind->typeName) : nullptr;
-    if (operation == nullptr) {
-      err << "quillon: unknown component kind " << a[0] << "\n";
-      return 1;
-    }
-    const std::string argument = a.size() > 2 ? a[2] : std::string();
-    return report((simulator->*operation)(a[1].c_str(), argument.c_str()),
-                  std::string(kind->typeName) + " spawned for " + a[1] + ".",
-                  std::string("spawning a ") + kind->typeName + " for " + a[1] + " failed", out, err);
-  }
-  if (name == "kill")
-    return report(simulator->killRobotRTC(a[0].c_str()), "Component " + a[0] + " killed.",
-                  "killing " + a[0] + " failed", out, err);
+  if (name == "spawn") return spawnComponent(simulator, command, out, err, held);
+  if (name == "kill") return killComponent(simulator, command, out, err, held);
   if (name == "killall")
     return report(simulator->killAllRobotRTC(), "All components killed.", "killall failed", out,
                   err);
+  if (name == "list") {
+    if (!held) {
+      err << "quillon: list needs the naming service\n";
+      return 1;
+    }
+    try {
+      out << heldText(held({}, true));
+      return 0;
+    } catch (const PortError& e) {
+      err << "quillon: listing failed: " << e.what() << "\n";
+      return 1;
+    }
+  }
   if (name == "sync")
     return report(simulator->synchronizeRTC(a[0].c_str()), "Synchronised: " + a[0],
                   "synchronising " + a[0] + " failed", out, err);
   if (name == "unsync") {
+    const std::string text = heldName(command, held);
     try {
-      return report(simulator->unsynchronizeRTC(a[0].c_str()), "Released from the simulation: " + a[0],
-                    "releasing " + a[0] + " failed", out, err);
+      return report(simulator->unsynchronizeRTC(text.c_str()), "Released from the simulation: " + text,
+                    "releasing " + text + " failed", out, err);
     } catch (const CORBA::BAD_OPERATION&) {
       err << "quillon: releasing " << a[0] << " failed: this simulator's service has no unsynchronizeRTC"
           << " (it was built before that operation)\n";
@@ -352,12 +487,22 @@ int runClientCommand(qlv::Simulator_ptr simulator, const ClientCommand& command,
   if (name == "pose" && a.size() == 1) {
     RTC::Pose3D pose;
     const qlv::RETURN_VALUE value = simulator->getObjectPose(a[0].c_str(), pose);
-    return report(value, a[0] + ": " + poseText(pose), "reading the pose of " + a[0] + " failed", out, err);
+    return report(value, a[0] + ": " + poseText(pose, command.degrees), "reading the pose of " + a[0] + " failed",
+                  out, err);
   }
   if (name == "pose") {
-    const RTC::Pose3D pose = givenPose(a);
-    return report(simulator->setObjectPose(a[0].c_str(), pose), a[0] + " moved to " + poseText(pose) + ".",
-                  "moving " + a[0] + " failed", out, err);
+    const RTC::Pose3D pose = givenPose(a, command.degrees);
+    const qlv::RETURN_VALUE value = simulator->setObjectPose(a[0].c_str(), pose);
+    if (value != qlv::RETVAL_OK) return report(value, "", "moving " + a[0] + " failed", out, err);
+    // What the host made of it: its Euler angles may turn the same rotation
+    // into other numbers.
+    RTC::Pose3D now;
+    if (simulator->getObjectPose(a[0].c_str(), now) != qlv::RETVAL_OK) {
+      out << a[0] << " moved to " << poseText(pose, command.degrees) << " (as given; reading it back failed).\n";
+      return 0;
+    }
+    out << a[0] << " moved, read back: " << poseText(now, command.degrees) << ".\n";
+    return 0;
   }
   if (name == "time" || name == "timestep") {
     CORBA::Float seconds = 0.0f;

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include "tools/ArgumentNumbers.h"
 #include "tools/CallTimeout.h"
+#include "tools/CommandLine.h"
 
 namespace quillon {
 namespace {
@@ -71,11 +73,38 @@ std::unique_ptr<Naming> reachNaming(CORBA::ORB_ptr orb, const std::string& nameS
   }
 }
 
+// The naming services the command's names lead to: the tool's own, and
+// those that rtshell paths name, each reached when first needed.
+class Namings {
+ public:
+  Namings(CORBA::ORB_ptr orb, const std::string& own, double timeout) : orb_(orb), own_(own), timeout_(timeout) {}
+  Naming& at(const std::string& server) {
+    const std::string address = server.empty() ? own_ : server;
+    std::unique_ptr<Naming>& naming = reached_[address];
+    if (!naming) naming = reachNaming(orb_, address, timeout_);
+    return *naming;
+  }
+
+ private:
+  CORBA::ORB_ptr orb_;
+  std::string own_;
+  double timeout_;
+  std::map<std::string, std::unique_ptr<Naming>> reached_;
+};
+
+// A name ending in ".rtc" is a path from the naming root; say so when a user
+// who meant the instance name finds nothing there.
+std::string rootPathHint(const std::string& path) {
+  if (path.find('/') != std::string::npos || path.size() <= 4) return "";
+  return " (a name ending in .rtc is a naming path from the root; for the instance name write " +
+         path.substr(0, path.size() - 4) + ")";
+}
+
 RTC::RTObject_ptr resolve(Naming& naming, const std::string& path, double timeout) {
   try {
     return naming.resolveComponent(path);
   } catch (const NotBound& e) {
-    throw Told{1, e.what(), true};
+    throw Told{1, e.what() + rootPathHint(path), true};
   } catch (const PortError& e) {
     throw Told{1, e.what(), false};
   } catch (const CORBA::SystemException& e) {
@@ -99,8 +128,8 @@ auto onComponent(const std::string& path, double timeout, Call call, Calls calls
   }
 }
 
-Port findPort(Naming& naming, const PortEndpoint& endpoint, double timeout) {
-  RTC::RTObject_var rtc = resolve(naming, endpoint.path, timeout);
+Port findPort(Namings& namings, const PortEndpoint& endpoint, double timeout) {
+  RTC::RTObject_var rtc = resolve(namings.at(endpoint.nameServer), endpoint.path, timeout);
   const std::vector<Port> ports =
       onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
   std::string names;
@@ -131,7 +160,29 @@ std::vector<std::string> connectorsBetween(const Port& a, const Port& b, const s
   return ids;
 }
 
-PortListing listPort(const Port& port, const std::string& path, double timeout) {
+// The peer port as the commands take it: its component by the shortest
+// name that leads to it (the instance name when it is in the default
+// context), or by instance name when none of the likely paths does.
+std::string peerText(const RTC::PortProfile& peer, Naming& naming, const std::string& path,
+                     const std::string& hostName) {
+  const std::string full = peer.name.in();
+  const std::string::size_type dot = full.find('.');
+  if (dot == std::string::npos || CORBA::is_nil(peer.owner)) return endpointText(full);
+  const std::string instance = full.substr(0, dot);
+  for (const std::string& candidate : likelyPaths(instance, path, hostName)) {
+    try {
+      RTC::RTObject_var there = naming.resolveComponent(candidate);
+      if (there->_is_equivalent(peer.owner)) return shortestName(candidate, hostName) + ":" + full.substr(dot + 1);
+    } catch (const PortError&) {
+    } catch (const CORBA::SystemException&) {
+      // Not there, or not answering: try the next.
+    }
+  }
+  return endpointText(full);
+}
+
+PortListing listPort(const Port& port, Naming& naming, const std::string& path, const std::string& hostName,
+                     double timeout) {
   PortListing listing;
   listing.info = port.info;
   if (port.info.connections == 0) return listing;
@@ -148,7 +199,7 @@ PortListing listPort(const Port& port, const std::string& path, double timeout) 
       if (CORBA::is_nil(profile.ports[j]) || profile.ports[j]->_is_equivalent(port.ref.in())) continue;
       try {
         RTC::PortProfile_var peer = profile.ports[j]->get_port_profile();
-        connection.peers.push_back(peer->name.in());
+        connection.peers.push_back(peerText(peer.in(), naming, path, hostName));
       } catch (const CORBA::SystemException&) {
         connection.peers.push_back("?");
       }
@@ -159,20 +210,39 @@ PortListing listPort(const Port& port, const std::string& path, double timeout) 
   return listing;
 }
 
-int execute(Naming& naming, const PortCommand& command, double timeout, std::ostream& out) {
+// "periodic, buffer 4, push_rate 10": what the connection was made with,
+// beyond the properties every connection has.
+std::string connectionSettings(const RTC::ConnectorProfile& profile) {
+  coil::Properties props = NVUtil::toProperties(profile.properties);
+  std::string text = props.getProperty("dataport.subscription_type");
+  const char* shown[][2] = {{"dataport.buffer.length", "buffer"},
+                            {"dataport.publisher.push_policy", "push_policy"},
+                            {"dataport.publisher.push_rate", "push_rate"},
+                            {"dataport.publisher.skip_count", "skip_count"},
+                            {"dataport.buffer.write.full_policy", "write.full_policy"},
+                            {"dataport.buffer.read.empty_policy", "read.empty_policy"}};
+  for (const auto& key : shown) {
+    const std::string value = props.getProperty(key[0]);
+    if (!value.empty()) text += std::string(", ") + key[1] + " " + value;
+  }
+  return text;
+}
+
+int execute(Namings& namings, const PortCommand& command, double timeout, std::ostream& out) {
   if (command.name == "ports") {
-    RTC::RTObject_var rtc = resolve(naming, command.path, timeout);
-    const std::vector<Port> ports =
-        onComponent(command.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+    const std::string& path = command.component.path;
+    RTC::RTObject_var rtc = resolve(namings.at(command.component.nameServer), path, timeout);
+    const std::vector<Port> ports = onComponent(path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
     std::vector<PortListing> listings;
-    for (const Port& port : ports) listings.push_back(listPort(port, command.path, timeout));
-    out << portsText(command.path, listings);
+    Naming& naming = namings.at(command.component.nameServer);
+    for (const Port& port : ports) listings.push_back(listPort(port, naming, path, command.hostName, timeout));
+    out << portsText(path, listings);
     return 0;
   }
   const PortEndpoint& first = command.endpoints[0];
   const PortEndpoint& second = command.endpoints[1];
-  const Port a = findPort(naming, first, timeout);
-  const Port b = findPort(naming, second, timeout);
+  const Port a = findPort(namings, first, timeout);
+  const Port b = findPort(namings, second, timeout);
   if (command.name == "connect") {
     const std::string refusal = connectionRefusal(first.text, a.info, second.text, b.info);
     if (!refusal.empty()) throw Told{1, refusal, false};
@@ -194,9 +264,8 @@ int execute(Naming& naming, const PortCommand& command, double timeout, std::ost
       throw Told{1, "the middleware refused to connect " + first.text + " to " + second.text + " (" +
                         returnCodeName(result) + ")",
                  false};
-    out << "Connected " << first.text << " to " << second.text << " (" << command.subscription.type;
-    if (command.subscription.bufferLength > 0) out << ", buffer " << command.subscription.bufferLength;
-    out << ", connector " << profile.connector_id.in() << ").\n";
+    out << "Connected " << first.text << " to " << second.text << " (" << connectionSettings(profile)
+        << ", connector " << profile.connector_id.in() << ").\n";
     return 0;
   }
   if (ids.empty()) throw Told{1, first.text + " and " + second.text + " are not connected", false};
@@ -224,39 +293,51 @@ std::string parsePortCommand(const std::string& name, const std::vector<std::str
                              const std::string& hostName, PortCommand& command) {
   command = PortCommand();
   command.name = name;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    if (arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (name != "connect" || (arg != "--subscription" && arg != "--buffer"))
-      return "unknown option " + arg + " for " + name;
-    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return arg + " needs a value";
-    const std::string& value = arguments[++i];
-    if (arg == "--subscription") {
-      if (value != "flush" && value != "new" && value != "periodic")
-        return "--subscription takes flush, new or periodic, not '" + value + "'";
-      command.subscription.type = value;
-    } else {
-      double length = 0;
-      if (!parseWholeNumber(value, 1, length))
-        return "--buffer takes a whole number of samples from 1, not '" + value + "'";
-      command.subscription.bufferLength = static_cast<long>(length);
-    }
+  command.hostName = hostName;
+  std::vector<OptionSpec> options;
+  if (name == "connect") {
+    Subscription& subscription = command.subscription;
+    options = {
+        {"--subscription", nullptr, true,
+         [&subscription](const std::string& value) -> std::string {
+           if (value != "flush" && value != "new" && value != "periodic")
+             return "--subscription takes flush, new or periodic, not '" + value + "'";
+           subscription.type = value;
+           return "";
+         }},
+        {"--buffer", nullptr, true,
+         [&subscription](const std::string& value) -> std::string {
+           double length = 0;
+           if (!parseWholeNumber(value, 1, length))
+             return "--buffer takes a whole number of samples from 1, not '" + value + "'";
+           subscription.bufferLength = static_cast<long>(length);
+           return "";
+         }},
+        {"--property", "-p", true,
+         [&subscription](const std::string& value) -> std::string {
+           const std::string::size_type equals = value.find('=');
+           if (equals == std::string::npos || equals == 0)
+             return "--property takes KEY=VALUE, not '" + value + "'";
+           subscription.properties.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+           return "";
+         }},
+    };
   }
+  const CommandLine line = parseCommandLine(arguments, options);
+  if (!line.error.empty())
+    return line.error.compare(0, 15, "unknown option ") == 0 ? line.error + " for " + name : line.error;
+  const std::vector<std::string>& positional = line.positional;
+  PortEndpoint endpoint;
   if (name == "ports") {
     if (positional.size() != 1) return "ports takes one COMPONENT";
-    if (positional[0].find(':') != std::string::npos)
+    if (parsePortEndpoint(positional[0], hostName, endpoint))
       return "ports takes a COMPONENT, not COMPONENT:PORT: " + positional[0];
-    command.component = positional[0];
-    command.path = componentPath(command.component, hostName);
+    if (!parseComponentName(positional[0], hostName, command.component))
+      return "not a COMPONENT: '" + positional[0] + "'";
     return "";
   }
   if (positional.size() != 2) return name + " takes OUT_COMPONENT:PORT IN_COMPONENT:PORT";
   for (const std::string& text : positional) {
-    PortEndpoint endpoint;
     if (!parsePortEndpoint(text, hostName, endpoint)) return "not COMPONENT:PORT: " + text;
     command.endpoints.push_back(endpoint);
   }
@@ -331,8 +412,8 @@ int runPortCommand(CORBA::ORB_ptr orb, const std::string& nameServer, double wai
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
   for (;;) {
     try {
-      std::unique_ptr<Naming> naming = reachNaming(orb, nameServer, timeoutSeconds);
-      return execute(*naming, command, timeoutSeconds, out);
+      Namings namings(orb, nameServer, timeoutSeconds);
+      return execute(namings, command, timeoutSeconds, out);
     } catch (const Told& told) {
       if (told.again && Clock::now() < lookUntil) {
         usleep(100000);

@@ -16,8 +16,8 @@ namespace quillon {
 
 struct PortCommand {
   std::string name;                     // ports | connect | disconnect
-  std::string component;                // ports: as given
-  std::string path;                     // ports: naming path
+  std::string hostName;                 // whose default context instance names are in
+  ComponentName component;              // ports
   std::vector<PortEndpoint> endpoints;  // connect, disconnect: output, then input
   Subscription subscription;            // connect
 };

@@ -3,7 +3,6 @@
 #include <rtm/RTC.h>
 
 #include <rtm/NVUtil.h>
-#include <sys/utsname.h>
 
 #include <new>
 #include <sstream>
@@ -61,26 +60,6 @@ void addBindings(const CosNaming::BindingList& bindings, CosNaming::NamingContex
 
 }  // namespace
 
-std::string localHostName() {
-  struct utsname u;
-  return uname(&u) == 0 ? u.nodename : "localhost";
-}
-
-std::string componentPath(const std::string& nameOrPath, const std::string& hostName) {
-  if (nameOrPath.find('/') != std::string::npos) return nameOrPath;
-  return hostName + ".host_cxt/" + nameOrPath + ".rtc";
-}
-
-bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint) {
-  const std::string::size_type colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  endpoint.text = text;
-  endpoint.component = text.substr(0, colon);
-  endpoint.port = text.substr(colon + 1);
-  endpoint.path = componentPath(endpoint.component, hostName);
-  return true;
-}
-
 Naming::Naming(CORBA::ORB_ptr orb, const std::string& address) : address_(address) {
   try {
     naming_.reset(new RTC::CorbaNaming(orb, address.c_str()));
@@ -107,9 +86,22 @@ RTC::RTObject_ptr Naming::resolveComponent(const std::string& path) {
   return rtc._retn();
 }
 
-std::vector<std::string> Naming::componentPaths() {
+std::vector<std::string> Naming::componentPaths(const std::string& context) {
   std::vector<std::string> paths;
-  walk(naming_->getRootContext(), "", 0, paths);
+  if (context.empty()) {
+    walk(naming_->getRootContext(), "", 0, paths);
+    return paths;
+  }
+  CosNaming::NamingContext_var inner;
+  try {
+    CORBA::Object_var object = naming_->resolve(context.c_str());
+    inner = CosNaming::NamingContext::_narrow(object.in());
+  } catch (const CosNaming::NamingContext::NotFound&) {
+  } catch (const CosNaming::NamingContext::CannotProceed&) {
+  } catch (const CosNaming::NamingContext::InvalidName&) {
+    // No such context: no component in it.
+  }
+  if (!CORBA::is_nil(inner.in())) walk(inner.in(), context + "/", 0, paths);
   return paths;
 }
 
@@ -161,8 +153,16 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
   profile.ports.length(2);
   profile.ports[0] = RTC::PortService::_duplicate(out);
   profile.ports[1] = RTC::PortService::_duplicate(in);
-  auto set = [&profile](const char* key, const std::string& value) {
-    if (!value.empty()) NVUtil::appendStringValue(profile.properties, key, value.c_str());
+  std::vector<std::pair<std::string, std::string>> properties;
+  auto set = [&properties](const std::string& key, const std::string& value) {
+    if (value.empty()) return;
+    for (auto& property : properties) {
+      if (property.first == key) {
+        property.second = value;
+        return;
+      }
+    }
+    properties.emplace_back(key, value);
   };
   set("dataport.interface_type", "corba_cdr");
   set("dataport.dataflow_type", "push");
@@ -174,10 +174,15 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
     rate << subscription.pushRate;
     set("dataport.publisher.push_rate", rate.str());
   }
-  if (subscription.bufferLength > 0)
-    set("dataport.buffer.length", std::to_string(subscription.bufferLength));
+  if (subscription.bufferLength > 0) set("dataport.buffer.length", std::to_string(subscription.bufferLength));
   set("dataport.buffer.write.full_policy", subscription.fullPolicy);
   set("dataport.buffer.read.empty_policy", subscription.emptyPolicy);
+  for (const auto& property : subscription.properties) set(property.first, property.second);
+  profile.properties.length(static_cast<CORBA::ULong>(properties.size()));
+  for (CORBA::ULong i = 0; i < properties.size(); ++i) {
+    profile.properties[i].name = CORBA::string_dup(properties[i].first.c_str());
+    profile.properties[i].value <<= properties[i].second.c_str();
+  }
   return profile;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/ComponentNames.h"
+
 namespace quillon {
 
 // A look-up or connection that failed; the text names the peer.
@@ -28,24 +30,6 @@ class NotBound : public PortError {
   using PortError::PortError;
 };
 
-// This machine's name, as the middleware's naming format's %h gives it.
-std::string localHostName();
-
-// The naming path of a component given by instance name
-// ("<hostName>.host_cxt/<name>.rtc") or as a full path (any text with a '/').
-std::string componentPath(const std::string& nameOrPath, const std::string& hostName);
-
-// A port as the user names it: "COMPONENT:PORT".
-struct PortEndpoint {
-  std::string text;       // as given
-  std::string component;  // instance name or naming path, as given
-  std::string path;       // naming path
-  std::string port;       // without the instance prefix
-};
-
-// "COMPONENT:PORT", the component an instance name (on hostName) or a path.
-bool parsePortEndpoint(const std::string& text, const std::string& hostName, PortEndpoint& endpoint);
-
 // A naming service, reached at the address a user gave (host[:port]).
 class Naming {
  public:
@@ -57,9 +41,11 @@ class Naming {
   // PortError when no component is. CORBA system exceptions pass through.
   RTC::RTObject_ptr resolveComponent(const std::string& path);
 
-  // The paths of every binding of kind "rtc" under the root context,
-  // walking naming contexts down to a few levels, in the service's order.
-  std::vector<std::string> componentPaths();
+  // The paths of every binding of kind "rtc" under the root context, or
+  // under the context at the path `context` (nothing when there is none
+  // there), walking naming contexts down to a few levels, in the service's
+  // order.
+  std::vector<std::string> componentPaths(const std::string& context = "");
 
  private:
   std::string address_;
@@ -99,6 +85,9 @@ struct Subscription {
   long bufferLength = 0;
   std::string fullPolicy;   // overwrite | do_nothing | block (writing a full buffer)
   std::string emptyPolicy;  // readback | do_nothing | block (reading an empty one)
+  // Given by the user (connect -p KEY=VALUE), in order: each replaces what
+  // the fields above set under its key.
+  std::vector<std::pair<std::string, std::string>> properties;
 };
 
 // The profile that connect() on one of the ports takes: ports [out, in], a

@@ -10,9 +10,9 @@ class TypedInlet : public SampleInlet {
  public:
   explicit TypedInlet(const std::string& name) : name_(name), in_(name_.c_str(), value_) {}
   RTC::InPortBase& port() override { return in_; }
-  int readNew(SampleVisitor& visitor) override {
+  int readNew(SampleVisitor& visitor, long most) override {
     int n = 0;
-    while (in_.isNew()) {
+    while (n < most && in_.isNew()) {
       in_.read();
       read_ = true;
       visitor.visit(value_);

@@ -7,6 +7,7 @@
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 #include <rtm/InPort.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,11 @@ class SampleInlet {
  public:
   virtual ~SampleInlet() {}
   virtual RTC::InPortBase& port() = 0;
-  // Reads every sample that arrived since the last call, oldest first, and
-  // hands each to visitor; returns how many.
-  virtual int readNew(SampleVisitor& visitor) = 0;
+  // Reads the samples that arrived since the last call, oldest first, at
+  // most `most` of them, and hands each to visitor; returns how many. Those
+  // beyond `most` wait for the next call.
+  virtual int readNew(SampleVisitor& visitor, long most) = 0;
+  int readNew(SampleVisitor& visitor) { return readNew(visitor, LONG_MAX); }
   // Hands the last sample read to visitor again; false before the first.
   virtual bool revisit(SampleVisitor& visitor) = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "runtime/OrbMessageLimit.h"
 #include "tools/ClientCommands.h"
+#include "tools/CommandLine.h"
 #include "tools/PortCommands.h"
 #include "tools/SimulatorLink.h"
 
@@ -61,7 +62,10 @@ int run(const quillon::ClientCommand& command) {
     try {
       qlv::Simulator_var simulator =
           quillon::linkSimulator(orb, command.nameServer, command.path, command.timeouts);
-      code = quillon::runClientCommand(simulator, command, std::cout, std::cerr);
+      const quillon::HeldLister held = [&](const std::vector<std::string>& kinds, bool synchronised) {
+        return quillon::listHeld(orb.in(), simulator.in(), command.nameServer, command.path, kinds, synchronised);
+      };
+      code = quillon::runClientCommand(simulator, command, std::cout, std::cerr, held);
       break;
     } catch (const quillon::LinkError& e) {
       if (Clock::now() < lookUntil) {
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
       return kOk;
     }
     if (!parsed.ok) {
-      std::cerr << "quillon: " << parsed.error << "\n\n" << quillon::clientUsage();
+      std::cerr << quillon::usageErrorText("quillon", parsed.error);
       return kUsage;
     }
     if (quillon::isPortCommand(parsed.command.name)) return runPorts(parsed.command);

@@ -67,36 +67,38 @@ TEST(ClientCommands, RejectsMalformedCommandLines) {
   struct Case { std::vector<std::string> args; const char* error; };
   const Case cases[] = {
       {{}, "no command given"},
-      {{"-n"}, "option -n needs a value"},
-      {{"--path", ""}, "option --path needs a value"},
+      {{"-n"}, "-n needs a value"},
+      {{"--path", ""}, "--path needs a value"},
       {{"--verbose", "time"}, "unknown option --verbose"},
-      {{"--wait", "soon", "time"}, "option --wait needs a number of seconds, not soon"},
-      {{"-w", "-1", "time"}, "option -w needs a number of seconds, not -1"},
-      {{"--timeout", "soon", "time"}, "option --timeout needs a number of seconds, not soon"},
-      {{"-a", "-3", "time"}, "option -a needs a number of seconds, not -3"},
-      {{"-t", "inf", "time"}, "option -t needs a number of seconds, not inf"},
-      {{"--answer-timeout"}, "option --answer-timeout needs a value"},
+      {{"--wait", "soon", "time"}, "--wait takes a number of seconds from 0, not 'soon'"},
+      {{"-w", "-1", "time"}, "--wait takes a number of seconds from 0, not '-1'"},
+      {{"--timeout", "soon", "time"}, "--timeout takes a number of seconds from 0, not 'soon'"},
+      {{"-a", "-3", "time"}, "--answer-timeout takes a number of seconds from 0, not '-3'"},
+      {{"-t", "inf", "time"}, "--timeout takes a number of seconds from 0, not 'inf'"},
+      {{"--answer-timeout"}, "--answer-timeout needs a value"},
       {{"launch"}, "unknown command launch"},
       {{"load"}, "wrong number of arguments for load"},
-      {{"start", "now"}, "wrong number of arguments for start"},
-      {{"spawn", "camera"}, "wrong number of arguments for spawn"},
+      {{"start", "now"}, "wrong number of arguments for start (nothing)"},
+      {{"spawn", "camera"}, "wrong number of arguments for spawn (KIND OBJECT [ARGUMENT])"},
       {{"spawn", "camera", "Cam", "x", "y"}, "wrong number of arguments for spawn"},
       {{"spawn", "lidar", "Cam"}, "unknown component kind lidar"},
       {{"pose"}, "wrong number of arguments for pose"},
       {{"pose", "Box", "1", "2", "3"}, "wrong number of arguments for pose (a name, then none or all six"},
       {{"pose", "Box", "1", "2", "3", "4", "5", "6", "7"}, "wrong number of arguments for pose"},
-      {{"pose", "Box", "1", "2", "3", "4", "5", "six"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not six"},
-      {{"pose", "Box", "1", "2", "3", "nan", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not nan"},
-      {{"pose", "Box", "1", "2", "inf", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not inf"},
-      {{"pose", "Box", "1e999", "2", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 1e999"},
-      {{"pose", "Box", "1", "2", "3", "4", "5", ""}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not "},
-      {{"pose", "Box", "1", "2m", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 2m"},
-      {{"ports"}, "wrong number of arguments for ports"},
-      {{"unsync"}, "wrong number of arguments for unsync"},
-      {{"connect", "A0:out"}, "wrong number of arguments for connect"},
+      {{"pose", "Box", "1", "2", "3", "4", "5", "six"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 'six'"},
+      {{"pose", "Box", "1", "2", "3", "nan", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 'nan'"},
+      {{"pose", "Box", "1", "2", "inf", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not 'inf'"},
+      {{"pose", "Box", "1e999", "2", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not '1e999'"},
+      {{"pose", "Box", "1", "2", "3", "4", "5", ""}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not ''"},
+      {{"pose", "Box", "1", "2m", "3", "4", "5", "6"}, "pose needs finite numbers for X Y Z ROLL PITCH YAW, not '2m'"},
+      {{"ports"}, "ports takes one COMPONENT"},
+      {{"unsync"}, "wrong number of arguments for unsync (COMPONENT or NAMESERVER/PATH)"},
+      {{"connect", "A0:out"}, "connect takes OUT_COMPONENT:PORT IN_COMPONENT:PORT"},
       {{"connect", "A0:out", "B0"}, "not COMPONENT:PORT: B0"},
       {{"connect", "A0:out", "B0:in", "--buffer", "0"}, "--buffer takes a whole number of samples from 1, not '0'"},
-      {{"disconnect", "A0:out", "B0:in", "--buffer", "4"}, "wrong number of arguments for disconnect"},
+      {{"disconnect", "A0:out", "B0:in", "--buffer", "4"}, "unknown option --buffer for disconnect"},
+      {{"list", "all"}, "wrong number of arguments for list (nothing)"},
+      {{"pose", "Box", "--radians"}, "unknown option --radians for pose"},
   };
   for (const Case& c : cases) {
     quillon::ParseOutcome parsed = parseClientArguments(c.args, "h");
@@ -116,9 +118,9 @@ TEST(ClientCommands, SpawnKindsAreTheKindsTheServiceSpawns) {
   }
   EXPECT_EQ(parseClientArguments({"spawn", "object", "Box"}, "h").error,
             "unknown component kind object (robot, range, camera, accel, gyro or depth)");
-  EXPECT_NE(quillon::clientUsage().find("  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object;\n"
-                                        "                                KIND: robot range camera accel gyro depth\n"
-                                        "  kill NAME "),
+  EXPECT_NE(quillon::clientUsage().find("  spawn KIND OBJECT [ARGUMENT]  create a component for a scene object and print its\n"
+                                        "                                instance name; KIND: robot range camera accel gyro depth\n"
+                                        "  list (or ls) "),
             std::string::npos)
       << quillon::clientUsage();
 }
@@ -129,12 +131,53 @@ TEST(ClientCommands, HelpAnywhereIsNotAnError) {
   for (const auto& args : asks) EXPECT_TRUE(parseClientArguments(args, "h").help) << args[0];
   EXPECT_FALSE(parseClientArguments({"start"}, "h").help);
   EXPECT_NE(quillon::clientUsage().find("spawn KIND OBJECT"), std::string::npos);
-  EXPECT_NE(quillon::clientUsage().find("  pose NAME [X Y Z ROLL PITCH YAW]\n"), std::string::npos);
+  EXPECT_NE(quillon::clientUsage().find("  pose NAME [X Y Z ROLL PITCH YAW] [--degrees]\n"), std::string::npos);
   EXPECT_NE(quillon::clientUsage().find("Exit status: 0 done; 1 a failure, named in the message"),
             std::string::npos);
   EXPECT_NE(quillon::clientUsage().find(
                 "  connect OUT_COMPONENT:PORT IN_COMPONENT:PORT [--subscription flush|new|periodic]\n"),
             std::string::npos);
+}
+
+// sync takes what the other tools take, completed to the service's
+// NAMESERVER/PATH with the client's naming service; pose takes its unit.
+TEST(ClientCommands, SyncNamesAndPoseUnits) {
+  const struct {
+    const char* given;
+    const char* sent;
+  } syncs[] = {
+      {"ArmController0", "ns:1/h.host_cxt/ArmController0.rtc"},
+      {"Seq0.rtc", "ns:1/Seq0.rtc"},
+      {"h.host_cxt/ArmController0.rtc", "ns:1/h.host_cxt/ArmController0.rtc"},
+      {"/far:2810/h.host_cxt/ArmController0.rtc", "far:2810/h.host_cxt/ArmController0.rtc"},
+      {"/h.host_cxt/ArmController0.rtc", "ns:1/h.host_cxt/ArmController0.rtc"},
+      {"127.0.0.1:2809/h.host_cxt/ArmController0.rtc", "127.0.0.1:2809/h.host_cxt/ArmController0.rtc"},
+      {"lab/Seq0.rtc", "lab/Seq0.rtc"},
+  };
+  for (const auto& c : syncs) {
+    quillon::ParseOutcome parsed = parseClientArguments({"-n", "ns:1", "sync", c.given}, "h");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(std::vector<std::string>{c.sent}, parsed.command.arguments) << c.given;
+  }
+  quillon::ParseOutcome parsed = parseClientArguments({"pose", "Box", "1", "-2", "0", "0", "0", "-90", "-d"}, "h");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_TRUE(parsed.command.degrees);
+  EXPECT_EQ((std::vector<std::string>{"Box", "1", "-2", "0", "0", "0", "-90"}), parsed.command.arguments);
+  parsed = parseClientArguments({"pose", "--degrees", "Box"}, "h");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_TRUE(parsed.command.degrees);
+  EXPECT_FALSE(parseClientArguments({"pose", "Box"}, "h").command.degrees);
+  EXPECT_EQ("list", parseClientArguments({"ls"}, "h").command.name);
+
+  RTC::Pose3D pose;
+  pose.position.x = 1.5;
+  pose.position.y = -0.0;
+  pose.position.z = 0.92;
+  pose.orientation.r = 0;
+  pose.orientation.p = -0.0;
+  pose.orientation.y = 3.14159265358979323846 / 2;
+  EXPECT_EQ("position (1.5, 0, 0.92) m, roll-pitch-yaw (0, 0, 1.5708) rad", quillon::poseText(pose, false));
+  EXPECT_EQ("position (1.5, 0, 0.92) m, roll-pitch-yaw (0, 0, 90) deg", quillon::poseText(pose, true));
 }
 
 // A port tool's arguments are read once, with the client's command line.

@@ -177,22 +177,25 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_EQ(r.out, "Scene loaded: " + armScene() + "\n");
   ASSERT_TRUE(sim.host().waitForOutput(" - Task::Loading Project: " + armScene() + "\n -- ret = 1\n", 20));
 
+  // A spawn names the instance it made and where it is bound.
+  const std::string context = localHostname() + ".host_cxt/";
   r = sim.quillon({"spawn", "camera", "ArmCamera"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
+  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera: CameraRTC0 (" + context + "CameraRTC0.rtc).\n");
   EXPECT_TRUE(sim.host().waitForOutput(" - Task::SpawnCamera\n", 20));
 
   struct Spawn { const char* kind; const char* object; const char* done; const char* task; };
   const Spawn spawns[] = {
-      {"robot", "Arm", "RobotRTC spawned for Arm.\n", " - Task::SpawnRobot\n"},
-      {"range", "Hokuyo", "RangeRTC spawned for Hokuyo.\n", " - Task::Spawnrange\n"},
-      {"accel", "Accelerometer", "AccelerometerRTC spawned for Accelerometer.\n", " - Task::Spawnaccel\n"},
-      {"depth", "ArmDepth", "DepthRTC spawned for ArmDepth.\n", " - Task::Spawndepth\n"},
+      {"robot", "Arm", "RobotRTC spawned for Arm: RobotRTC0", " - Task::SpawnRobot\n"},
+      {"range", "Hokuyo", "RangeRTC spawned for Hokuyo: RangeRTC0", " - Task::Spawnrange\n"},
+      {"accel", "Accelerometer", "AccelerometerRTC spawned for Accelerometer: AccelerometerRTC0", " - Task::Spawnaccel\n"},
+      {"depth", "ArmDepth", "DepthRTC spawned for ArmDepth: DepthRTC0", " - Task::Spawndepth\n"},
   };
   for (const Spawn& s : spawns) {
     r = sim.quillon({"spawn", s.kind, s.object});
     EXPECT_EQ(r.exitCode, 0) << s.kind << ": " << r.err;
-    EXPECT_EQ(r.out, s.done);
+    const std::string instance = std::string(s.done).substr(std::string(s.done).rfind(' ') + 1);
+    EXPECT_EQ(r.out, std::string(s.done) + " (" + context + instance + ".rtc).\n");
     EXPECT_TRUE(sim.host().waitForOutput(s.task, 20)) << s.kind;
   }
 
@@ -226,11 +229,32 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Simulation stopped.\n");
 
+  r = sim.quillon({"ls"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("KIND              OBJECT         INSTANCE           NAMING PATH", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("CameraRTC         ArmCamera      CameraRTC0         " + context + "CameraRTC0.rtc         "
+                       "inactive  no\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(qtest::countOf(r.out, "\n"), 6) << r.out;
+
+  // kill takes the object's name, the instance name or the naming path.
   r = sim.quillon({"kill", "ArmCamera"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Component ArmCamera killed.\n");
   r = sim.quillon({"kill", "ArmCamera"});
   EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("quillon: killing ArmCamera failed: the simulator holds no component of that name; it holds "
+                        "Arm (RobotRTC0), ",
+                        0),
+            0u)
+      << r.err;
+  r = sim.quillon({"kill", "RangeRTC0"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Component RangeRTC0 (Hokuyo) killed.\n");
+  r = sim.quillon({"kill", "/" + context + "DepthRTC0.rtc"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Component /" + context + "DepthRTC0.rtc (ArmDepth) killed.\n");
   r = sim.quillon({"spawn", "gyro", "Gyro"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   r = sim.quillon({"killall"});
@@ -245,8 +269,9 @@ TEST(ServiceEndToEnd, ClientDrivesTheSimulation) {
   EXPECT_EQ(qtest::countOf(out, " - Task::Starting Simulation\n"), 2) << out;
   EXPECT_EQ(qtest::countOf(out, " - Task::Pausing Simulation\n"), 1);
   EXPECT_EQ(qtest::countOf(out, " - Task::Stopping Simulation\n"), 1);
-  EXPECT_EQ(qtest::countOf(out, " - Task::KillRTC\n"), 2);
-  EXPECT_EQ(qtest::countOf(out, " - Task::GETSYNCRTC\n"), 1);
+  EXPECT_EQ(qtest::countOf(out, " - Task::KillRTC\n"), 4);
+  // ls and synced ask for the synchronised ones, and a kill of a name that is no spawned one
+  EXPECT_EQ(qtest::countOf(out, " - Task::GETSYNCRTC\n"), 3);
   // The time queries post no task.
   EXPECT_EQ(qtest::countOf(out, "GETSIMTIME"), 0);
   EXPECT_EQ(qtest::countOf(out, "GETSIMSTEP"), 0);
@@ -290,7 +315,16 @@ TEST(ServiceEndToEnd, ClientReadsAndMovesObjectPoses) {
 
   qtest::ProcessResult r = sim.quillon({"pose", "RedBox", "1.2", "-0.3", "0.5", "0.1", "-0.2", "0.3"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "RedBox moved to position (1.2, -0.3, 0.5) m, roll-pitch-yaw (0.1, -0.2, 0.3) rad.\n");
+  EXPECT_EQ(r.out.rfind("RedBox moved, read back: position (", 0), 0u) << r.out;
+  expectNumbersNear(poseNumbers(r.out), {1.2, -0.3, 0.5, 0.1, -0.2, 0.3}, r.out);
+  // In degrees, both ways.
+  r = sim.quillon({"pose", "--degrees", "RedBox", "1.2", "-0.3", "0.5", "0", "0", "90"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(") deg.\n"), std::string::npos) << r.out;
+  r = sim.quillon({"pose", "RedBox"});
+  expectNumbersNear(poseNumbers(r.out), {1.2, -0.3, 0.5, 0, 0, halfPi}, r.out);
+  r = sim.quillon({"pose", "RedBox", "1.2", "-0.3", "0.5", "0.1", "-0.2", "0.3"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   r = sim.quillon({"pose", "RedBox"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   expectNumbersNear(poseNumbers(r.out), {1.2, -0.3, 0.5, 0.1, -0.2, 0.3}, r.out);
@@ -451,6 +485,26 @@ TEST(ServiceEndToEnd, SynchronisesAnOutsideComponentOnceAndNoneThePlugInRuns) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, target + "\n");
   EXPECT_EQ(qtest::countOf(sim.host().out(), " - Registering RTC("), 2) << sim.host().out();
+
+  // The instance name reaches the same entry: sync completes it to the text
+  // held, list shows both kinds, kill takes it.
+  r = sim.quillon({"sync", "ArmController0"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::string held = " --- RTCHolder already holds " + target + ". Not synchronised again.\n";
+  for (int i = 0; i < 200 && qtest::countOf(sim.host().out(), held) < 2; ++i) usleep(50000);
+  EXPECT_EQ(qtest::countOf(sim.host().out(), held), 2) << sim.host().out();
+  r = sim.quillon({"list"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("CameraRTC      ArmCamera  CameraRTC0      " + localHostname() + ".host_cxt/CameraRTC0.rtc"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("ArmController  -          ArmController0  " + target + "  inactive  yes\n"), std::string::npos)
+      << r.out;
+  r = sim.quillon({"kill", "ArmController0"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Component ArmController0 (" + target + ") killed.\n");
+  r = sim.quillon({"synced"});
+  EXPECT_EQ(r.out, "No component is synchronised.\n");
 }
 
 // A spawn for an object that has its component already creates nothing:
@@ -600,6 +654,10 @@ TEST(ServiceEndToEnd, AnUnsynchronisedComponentGoesOnInItsOwnContext) {
   EXPECT_EQ(r.exitCode, 0) << r.err << sim.host().out();
   r = sim.quillon({"synced"});
   EXPECT_EQ(r.out, target + "\n");
+  // The instance name reaches the entry as well.
+  r = sim.quillon({"unsync", "ArmController0"});
+  EXPECT_EQ(r.exitCode, 0) << r.err << sim.host().out();
+  EXPECT_EQ(r.out, "Released from the simulation: " + target + "\n");
 }
 
 TEST(ServiceEndToEnd, DediredOffersTheServiceOnItsOnlyPort) {
@@ -805,9 +863,12 @@ TEST(ServiceEndToEnd, CommandLineHelpAndUsageErrors) {
       {{"--help"}, 0, quillon::clientUsage(), ""},
       {{"spawn", "camera", "-h"}, 0, quillon::clientUsage(), ""},
       {{"spawn", "lidar", "X"}, 2, "", "quillon: unknown component kind lidar"},
-      {{}, 2, "", "quillon: no command given\n\nusage: quillon "},
-      {{"--wait"}, 2, "", "quillon: option --wait needs a value\n"},
-      {{"pose", "RedBox", "1", "2"}, 2, "", "quillon: wrong number of arguments for pose"},
+      // One line and where help is, not the whole help.
+      {{}, 2, "", "quillon: no command given\nTry 'quillon --help' for more.\n"},
+      {{"--wait"}, 2, "", "quillon: --wait needs a value\nTry 'quillon --help' for more.\n"},
+      {{"pose", "RedBox", "1", "2"}, 2, "",
+       "quillon: wrong number of arguments for pose (a name, then none or all six of X Y Z ROLL PITCH YAW)\n"
+       "Try 'quillon --help' for more.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {qtest::binDir() + "/quillon"};
@@ -909,7 +970,7 @@ TEST(ServiceEndToEnd, ASpawnWithABadHandleFailsAtActivation) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = sim.quillon({"spawn", "camera", "ArmCamera", "conf.__innerparam.objectHandle=999"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera.\n");
+  EXPECT_EQ(r.out, "CameraRTC spawned for ArmCamera: CameraRTC0 (" + localHostname() + ".host_cxt/CameraRTC0.rtc).\n");
   r = sim.quillon({"start"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // The holder's activation is accepted; the component's own runs at the first step.

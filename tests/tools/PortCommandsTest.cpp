@@ -13,8 +13,13 @@ TEST(PortCommandArguments, EndpointsPathsAndTheSubscription) {
   quillon::PortCommand c;
   ASSERT_EQ("", quillon::parsePortCommand("ports", {"RobotRTC0"}, "pc", c));
   EXPECT_EQ("ports", c.name);
-  EXPECT_EQ("RobotRTC0", c.component);
-  EXPECT_EQ("pc.host_cxt/RobotRTC0.rtc", c.path);
+  EXPECT_EQ("RobotRTC0", c.component.text);
+  EXPECT_EQ("pc.host_cxt/RobotRTC0.rtc", c.component.path);
+  EXPECT_EQ("", c.component.nameServer);
+  // rtshell's path names the naming service; its ':' is no port.
+  ASSERT_EQ("", quillon::parsePortCommand("ports", {"/lab:2810/pc.host_cxt/RobotRTC0.rtc"}, "pc", c));
+  EXPECT_EQ("lab:2810", c.component.nameServer);
+  EXPECT_EQ("pc.host_cxt/RobotRTC0.rtc", c.component.path);
 
   ASSERT_EQ("", quillon::parsePortCommand("connect", {"--buffer", "3", "ArmController0:targetPosition",
                                                       "far.host_cxt/RobotRTC0.rtc:targetPosition",
@@ -28,6 +33,15 @@ TEST(PortCommandArguments, EndpointsPathsAndTheSubscription) {
   EXPECT_EQ("far.host_cxt/RobotRTC0.rtc", c.endpoints[1].path);
   EXPECT_EQ("periodic", c.subscription.type);
   EXPECT_EQ(3, c.subscription.bufferLength);
+  EXPECT_TRUE(c.subscription.properties.empty());
+
+  // Connector properties, in order, a value may hold '='.
+  ASSERT_EQ("", quillon::parsePortCommand("connect", {"A0:out", "B0:in", "-p", "dataport.publisher.push_rate=10",
+                                                      "--property=dataport.x=a=b"},
+                                          "pc", c));
+  const std::vector<std::pair<std::string, std::string>> properties = {
+      {"dataport.publisher.push_rate", "10"}, {"dataport.x", "a=b"}};
+  EXPECT_EQ(properties, c.subscription.properties);
 
   // The middleware's defaults unless asked: flush, its own buffer length.
   ASSERT_EQ("", quillon::parsePortCommand("disconnect", {"A0:out", "B0:in"}, "pc", c));
@@ -60,6 +74,12 @@ TEST(PortCommandArguments, RefusedInPlainWords) {
       {"connect", {"A0:out", "B0:in", "--rate", "8"}, "unknown option --rate for connect"},
       {"disconnect", {"A0:out", "B0:in", "--subscription", "new"}, "unknown option --subscription for disconnect"},
       {"disconnect", {"A0:out"}, "disconnect takes OUT_COMPONENT:PORT IN_COMPONENT:PORT"},
+      {"connect", {"A0:out", "B0:in", "-p", "push_rate"}, "--property takes KEY=VALUE, not 'push_rate'"},
+      {"connect", {"A0:out", "B0:in", "-p", "=10"}, "--property takes KEY=VALUE, not '=10'"},
+      {"connect", {"A0:out", "B0:in", "-p"}, "-p needs a value"},
+      {"ports", {"/lab:2810/pc.host_cxt/RobotRTC0.rtc:currentPosition"},
+       "ports takes a COMPONENT, not COMPONENT:PORT: /lab:2810/pc.host_cxt/RobotRTC0.rtc:currentPosition"},
+      {"connect", {"/lab:2810/pc.host_cxt/A0.rtc", "B0:in"}, "not COMPONENT:PORT: /lab:2810/pc.host_cxt/A0.rtc"},
   };
   for (const auto& c : cases) {
     quillon::PortCommand command;
@@ -130,7 +150,7 @@ TEST(PortsText, ALinePerPortAndPerConnectionInColumns) {
   target.info.dataType = "IDL:RTC/TimedDoubleSeq:1.0";
   target.info.connections = 2;
   quillon::ConnectionListing fromController;
-  fromController.peers = {"ArmController0.targetPosition"};
+  fromController.peers = {"ArmController0:targetPosition"};
   fromController.id = "c1";
   fromController.subscription = "flush";
   quillon::ConnectionListing fromGone;
@@ -146,7 +166,7 @@ TEST(PortsText, ALinePerPortAndPerConnectionInColumns) {
   image.info.dataType = "IDL:RTC/CameraImage:1.0";
   image.info.connections = 1;
   quillon::ConnectionListing bare;
-  bare.peers = {"Viewer0.in0", "Other0.in"};
+  bare.peers = {"Viewer0:in0", "Other0:in"};
   bare.id = "c3";
   image.connections = {bare};
 
@@ -160,10 +180,10 @@ TEST(PortsText, ALinePerPortAndPerConnectionInColumns) {
 
   EXPECT_EQ("pc.host_cxt/X0.rtc\n"
             "  targetPosition  in       IDL:RTC/TimedDoubleSeq:1.0  2 connections\n"
-            "    from ArmController0.targetPosition (flush, connector c1)\n"
+            "    from ArmController0:targetPosition (flush, connector c1)\n"
             "    from ? (new, buffer 4, connector c2)\n"
             "  image           out      IDL:RTC/CameraImage:1.0     1 connection\n"
-            "    to Viewer0.in0, Other0.in (connector c3)\n"
+            "    to Viewer0:in0, Other0:in (connector c3)\n"
             "  simulatorPort   service  -                           1 connection\n"
             "    with (no other port) (connector c4)\n",
             quillon::portsText("pc.host_cxt/X0.rtc", {target, image, service}));

@@ -71,6 +71,20 @@ TEST(ConnectorProfile, CarriesWhatA11PeerExpectsAndNothingLeftUnset) {
                                                 {"dataport.dataflow_type", "push"},
                                                 {"dataport.subscription_type", "flush"}}),
             properties(plain));
+
+  // What the user gives replaces what the settings made, key by key, and
+  // adds the rest; no key twice.
+  quillon::Subscription given = periodic;
+  given.properties = {{"dataport.publisher.push_rate", "10"}, {"dataport.subscription_type", "new"},
+                      {"dataport.publisher.skip_count", "2"}};
+  const RTC::ConnectorProfile mixed = quillon::connectorProfile(
+      "c", RTC::PortService::_nil(), RTC::PortService::_nil(), "IDL:RTC/CameraImage:1.0", given);
+  const std::map<std::string, std::string> read = properties(mixed);
+  EXPECT_EQ(read.size(), mixed.properties.length());
+  EXPECT_EQ("10", read.at("dataport.publisher.push_rate"));
+  EXPECT_EQ("new", read.at("dataport.subscription_type"));
+  EXPECT_EQ("2", read.at("dataport.publisher.skip_count"));
+  EXPECT_EQ("overwrite", read.at("dataport.buffer.write.full_policy"));
 }
 
 RTC::PortProfile profile(const char* name, const char* portType, const char* dataType, CORBA::ULong connections) {
@@ -109,9 +123,7 @@ TEST(PortInfo, NameKindTypeAndConnectionsFromTheProfile) {
   }
 }
 
-TEST(PortNames, ComponentPathsAndPortNames) {
-  EXPECT_EQ("pc.host_cxt/CameraRTC0.rtc", quillon::componentPath("CameraRTC0", "pc"));
-  EXPECT_EQ("other.host_cxt/CameraRTC0.rtc", quillon::componentPath("other.host_cxt/CameraRTC0.rtc", "pc"));
+TEST(PortNames, AProfileNameNamesAPort) {
   const struct {
     const char* fullName;
     const char* port;

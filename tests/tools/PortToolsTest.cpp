@@ -83,13 +83,15 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
             connectTargets.out());
   EXPECT_FALSE(targets.empty());
 
-  const qtest::ProcessResult connected = sim_.quillon({"connect", path("RobotRTC0") + ":currentPosition",
-                                                      "ArmController0:currentPosition", "--subscription", "new",
-                                                      "--buffer", "4"});
+  // rtshell's path names the naming service; -p adds a connector property.
+  const std::string rtshell = "/" + sim_.nameServer() + "/" + path("RobotRTC0") + ":currentPosition";
+  const qtest::ProcessResult connected =
+      sim_.quillon({"connect", rtshell, "ArmController0:currentPosition", "--subscription", "new", "--buffer", "4",
+                    "-p", "dataport.publisher.push_policy=all"});
   ASSERT_EQ(0, connected.exitCode) << connected.err;
   const std::string positions = connectorId(connected.out);
-  EXPECT_EQ("Connected " + path("RobotRTC0") +
-                ":currentPosition to ArmController0:currentPosition (new, buffer 4, connector " + positions + ").\n",
+  EXPECT_EQ("Connected " + rtshell + " to ArmController0:currentPosition (new, buffer 4, push_policy all, connector " +
+                positions + ").\n",
             connected.out);
 
   // Both sides keep the connection the other side's port named.
@@ -99,9 +101,9 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   const std::string seq = "IDL:RTC/TimedDoubleSeq:1.0";
   const std::vector<std::string> robotLines = {
       "  targetPosition   in       " + seq + "  1 connection\n" +
-          "    from ArmController0.targetPosition (flush, connector " + targets + ")\n",
+          "    from ArmController0:targetPosition (flush, connector " + targets + ")\n",
       "  currentPosition  out      " + seq + "  1 connection\n" +
-          "    to ArmController0.currentPosition (new, buffer 4, connector " + positions + ")\n",
+          "    to ArmController0:currentPosition (new, buffer 4, connector " + positions + ")\n",
       "  targetVelocity   in       " + seq + "  no connections\n",
       "  currentForce     out      " + seq + "  no connections\n",
   };
@@ -111,9 +113,9 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   ASSERT_EQ(0, own.exitCode) << own.err;
   EXPECT_EQ(path("ArmController0") + "\n" +
                 "  currentPosition  in       " + seq + "  1 connection\n" +
-                "    from RobotRTC0.currentPosition (new, buffer 4, connector " + positions + ")\n" +
+                "    from RobotRTC0:currentPosition (new, buffer 4, connector " + positions + ")\n" +
                 "  targetPosition   out      " + seq + "  1 connection\n" +
-                "    to RobotRTC0.targetPosition (flush, connector " + targets + ")\n",
+                "    to RobotRTC0:targetPosition (flush, connector " + targets + ")\n",
             own.out);
 
   // Through these two connections alone the controller drives the arm.
@@ -138,6 +140,32 @@ TEST_F(PortToolsTest, ConnectsTheControllerToTheRobotListsAndDisconnects) {
   EXPECT_EQ(1, again.exitCode);
   EXPECT_EQ("quillon: ArmController0:targetPosition and RobotRTC0:targetPosition are not connected\n", again.err);
 
+  ASSERT_EQ(0, kill(controller.pid(), SIGTERM));
+  EXPECT_EQ(0, controller.wait(30)) << controller.err();
+}
+
+// A component bound at the naming root (OpenRTM-aist-Python's shipped
+// %n.rtc) is named X.rtc, everywhere: ports prints its peers so.
+TEST_F(PortToolsTest, AComponentAtTheNamingRootIsNamedByItsPath) {
+  ASSERT_EQ(0, sim_.quillon({"spawn", "robot", "Arm"}).exitCode);
+  qtest::BackgroundProcess controller({qtest::binDir() + "/arm_controller", "-o", "exec_cxt.periodic.rate:10", "-o",
+                                       "naming.formats:%n.rtc"},
+                                      {"RTC_MANAGER_CONFIG=" + sim_.conf()});
+  ASSERT_TRUE(controller.waitForOutput("registered as ArmController0.rtc\n", 30)) << controller.err();
+  const qtest::ProcessResult connected =
+      sim_.quillon({"connect", "RobotRTC0:currentPosition", "ArmController0.rtc:currentPosition"});
+  ASSERT_EQ(0, connected.exitCode) << connected.err;
+  const qtest::ProcessResult robot = sim_.quillon({"ports", "RobotRTC0"});
+  EXPECT_NE(std::string::npos, robot.out.find("    to ArmController0.rtc:currentPosition (flush, connector "))
+      << robot.out;
+  const qtest::ProcessResult own = sim_.quillon({"ports", "/ArmController0.rtc"});
+  EXPECT_EQ(0, own.exitCode) << own.err;
+  EXPECT_NE(std::string::npos, own.out.find("    from RobotRTC0:currentPosition (flush, connector ")) << own.out;
+  const qtest::ProcessResult instance = sim_.quillon({"ports", "ArmController0"});
+  EXPECT_EQ(1, instance.exitCode);
+  EXPECT_EQ("quillon: no component " + path("ArmController0") + " in the naming service at " + sim_.nameServer() +
+                "\n",
+            instance.err);
   ASSERT_EQ(0, kill(controller.pid(), SIGTERM));
   EXPECT_EQ(0, controller.wait(30)) << controller.err();
 }
@@ -173,7 +201,11 @@ TEST_F(PortToolsTest, RefusesWhatWouldNotCarryASampleAndLeavesNothingBehind) {
        "quillon: CameraRTC0:image and RobotRTC0:targetPosition are not connected\n"},
       {{"-n", noNaming, "ports", "RobotRTC0"}, 3, "quillon: no naming service at " + noNaming + "\n"},
       {{"connect", "RobotRTC0:currentPosition", "RobotRTC0"}, 2,
-       "quillon: not COMPONENT:PORT: RobotRTC0\n\nusage: quillon"},
+       "quillon: not COMPONENT:PORT: RobotRTC0\nTry 'quillon --help' for more.\n"},
+      // A name ending in .rtc is a path from the root; the line says how to write the instance.
+      {{"ports", "RobotRTC0.rtc"}, 1,
+       "quillon: no component RobotRTC0.rtc in the naming service at " + sim_.nameServer() +
+           " (a name ending in .rtc is a naming path from the root; for the instance name write RobotRTC0)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);

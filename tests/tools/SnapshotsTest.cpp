@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "tests/tools/Pictures.h"
 #include "tests/tools/SnapshotFiles.h"
 #include "tools/watch/SnapshotSaver.h"
+#include "components/TimeStamp.h"
 #include "tools/watch/Snapshots.h"
 
 namespace {
@@ -46,6 +48,35 @@ TEST(SnapshotNames, ComponentPortAndTimeThatSortWithinAPort) {
   for (size_t i = 1; i < sizeof times / sizeof times[0]; ++i)
     EXPECT_LT(quillon::snapshotName("D", "pointCloud", times[i - 1], "ply"),
               quillon::snapshotName("D", "pointCloud", times[i], "ply"));
+}
+
+// The host's time is its step count times a float step, held as a float;
+// the plug-in's stamp of it carries float digits (1.049999952) that the
+// tools show as the time the steps make (1.050000000).
+TEST(SnapshotNames, SimulatedTimesAsTheStepsMakeThem) {
+  const struct {
+    float step;
+    unsigned hundredths;  // of a second, per step
+  } steps[] = {{0.05f, 5}, {0.01f, 1}, {0.1f, 10}};
+  for (const auto& s : steps) {
+    for (unsigned n = 0; n <= 20000; ++n) {
+      const float t = static_cast<float>(static_cast<double>(n) * static_cast<double>(s.step));
+      const quillon::SimTime made = quillon::timeStampFromSimulationTime(t);
+      const unsigned hundredths = n * s.hundredths;
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%u.%09u", hundredths / 100, (hundredths % 100) * 10000000u);
+      ASSERT_EQ(expected, quillon::timeText(at(made.sec, made.nsec))) << "step " << s.step << " n " << n;
+    }
+  }
+  const quillon::SimTime made = quillon::timeStampFromSimulationTime(1.05f);
+  EXPECT_EQ(1u, made.sec);
+  EXPECT_EQ(49999952u, made.nsec) << "the artefact shown otherwise";
+  EXPECT_EQ("CameraRTC0-image-000001.050000000.png",
+            quillon::snapshotName("CameraRTC0", "image", at(made.sec, made.nsec), "png"));
+  // Stamps of other clocks are shown as they are.
+  EXPECT_EQ("1700000000.123456789", quillon::timeText(at(1700000000, 123456789)));
+  EXPECT_EQ("2.050000000", quillon::timeText(at(2, 49999952)));
+  EXPECT_EQ("2.049999953", quillon::timeText(at(2, 49999953))) << "no float's stamp";
 }
 
 TEST(CsvNumber, ShortestTextThatReadsBackTheSame) {

@@ -42,6 +42,12 @@ TEST(ViewOptions, DefaultsAndEachOption) {
             p.options.components);
 
   EXPECT_TRUE(quillon::parseViewArguments({"CameraRTC0", "--help"}, "pc").help);
+
+  // rtshell's path names the naming service to follow; a name ending in .rtc is a path.
+  p = quillon::parseViewArguments({"/lab:2810/pc.host_cxt/CameraRTC0.rtc", "Seq0.rtc"}, "pc");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ("lab:2810", p.options.nameServer);
+  EXPECT_EQ(std::vector<std::string>({"pc.host_cxt/CameraRTC0.rtc", "Seq0.rtc"}), p.options.components);
 }
 
 TEST(ViewOptions, RefusesBadValuesInPlainWords) {
@@ -59,6 +65,11 @@ TEST(ViewOptions, RefusesBadValuesInPlainWords) {
       {{"--bind", ""}, "--bind needs a value"},
       {{"--port"}, "--port needs a value"},
       {{"--colour", "x"}, "unknown option --colour"},
+      // An unknown option is unknown, also when it is last.
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-n", "a:1", "/b:2/pc.host_cxt/CameraRTC0.rtc"},
+       "/b:2/pc.host_cxt/CameraRTC0.rtc is on the naming service b:2, not on a:1: quillon-view follows one naming "
+       "service"},
   };
   for (const auto& c : cases) {
     const quillon::ViewParse p = quillon::parseViewArguments(c.args, "pc");

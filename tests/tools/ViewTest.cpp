@@ -21,6 +21,7 @@
 
 #include "tests/tools/ArmSimulation.h"
 #include "tools/PortSubscription.h"
+#include "tools/view/ViewOptions.h"
 
 namespace {
 
@@ -248,9 +249,26 @@ TEST_F(ViewTest, ASimulatorThatStopsAnsweringTimesOutWithALineNamingIt) {
 }
 
 TEST(ViewProgram, RefusesABadCommandLineAndABusyPort) {
-  const qtest::ProcessResult bad = qtest::runProcess({qtest::binDir() + "/quillon-view", "--rate", "0"}, "", 20);
-  EXPECT_EQ(2, bad.exitCode);
-  EXPECT_EQ(0u, bad.err.find("quillon-view: --rate takes samples per second above 0")) << bad.err;
+  // One line and where the help is, never the help itself.
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } usage[] = {
+      {{"--rate", "0"}, "quillon-view: --rate takes samples per second above 0 (at most 1000), not '0'\n"},
+      {{"--bogus"}, "quillon-view: unknown option --bogus\n"},
+      {{"CameraRTC0", "--port"}, "quillon-view: --port needs a value\n"},
+  };
+  for (const auto& u : usage) {
+    std::vector<std::string> argv = {qtest::binDir() + "/quillon-view"};
+    argv.insert(argv.end(), u.args.begin(), u.args.end());
+    const qtest::ProcessResult bad = qtest::runProcess(argv, "", 20);
+    EXPECT_EQ(2, bad.exitCode);
+    EXPECT_EQ(u.said + "Try 'quillon-view --help' for more.\n", bad.err);
+    EXPECT_EQ("", bad.out);
+  }
+  const qtest::ProcessResult help = qtest::runProcess({qtest::binDir() + "/quillon-view", "--help"}, "", 20);
+  EXPECT_EQ(0, help.exitCode);
+  EXPECT_EQ(quillon::viewUsage(), help.out);
 
   qtest::TempDir dir;
   qtest::NameServer names;

@@ -40,6 +40,16 @@ TEST(WatchOptions, DefaultsTargetsAndSaving) {
   EXPECT_EQ("pointCloud", p.options.targets[0].port);
 
   EXPECT_TRUE(quillon::parseWatchArguments({"CameraRTC0:image", "--help"}, "pc").help);
+
+  // Each target may name its own naming service, rtshell's way.
+  p = quillon::parseWatchArguments({"/lab:2810/pc.host_cxt/CameraRTC0.rtc:image", "Seq0.rtc:out", "--count=2"}, "pc");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(2, p.options.count);
+  ASSERT_EQ(2u, p.options.targets.size());
+  EXPECT_EQ("lab:2810", p.options.targets[0].nameServer);
+  EXPECT_EQ("pc.host_cxt/CameraRTC0.rtc", p.options.targets[0].path);
+  EXPECT_EQ("", p.options.targets[1].nameServer);
+  EXPECT_EQ("Seq0.rtc", p.options.targets[1].path);
 }
 
 TEST(WatchOptions, RefusesBadValuesInPlainWords) {
@@ -62,6 +72,8 @@ TEST(WatchOptions, RefusesBadValuesInPlainWords) {
       {{"A:b", "--save"}, "--save needs a value"},
       {{"--save", "", "A:b"}, "--save needs a value"},
       {{"--fast", "A:b"}, "unknown option --fast"},
+      {{"A:b", "--fast"}, "unknown option --fast"},
+      {{"/ns:2809/pc.host_cxt/A.rtc"}, "not COMPONENT:PORT: /ns:2809/pc.host_cxt/A.rtc"},
   };
   for (const auto& c : cases) {
     const quillon::WatchParse p = quillon::parseWatchArguments(c.args, "pc");

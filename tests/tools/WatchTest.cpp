@@ -213,8 +213,64 @@ TEST_F(WatchTest, SavesOneSampleInNAsFilesThatHoldWhatItPrinted) {
       << "nothing else in the folder";
 }
 
+// Started before the run, so that its first samples come together: --count
+// reads no more than it was asked for, and times read as the steps make them.
+TEST_F(WatchTest, CountsExactlyAndShowsTimesAsTheStepsMakeThem) {
+  std::string why;
+  ASSERT_TRUE(sim_.spawnSensors(why)) << why;
+  qtest::TempDir dir;
+  const std::string folder = dir.file("snapshots");
+  qtest::BackgroundProcess watcher({qtest::binDir() + "/quillon-watch", "-n", sim_.nameServer(), "--seconds", "40",
+                                    "--count", "1", "--save", folder, "RobotRTC0:currentPosition", "CameraRTC0:image",
+                                    "RangeRTC0:range"},
+                                   {"RTC_MANAGER_CONFIG=" + sim_.conf()});
+  bool connected = false;
+  for (int i = 0; i < 200 && !connected; ++i) {
+    const qtest::ProcessResult ports = sim_.quillon({"ports", "RangeRTC0"});
+    connected = ports.out.find("1 connection") != std::string::npos;
+    if (!connected) usleep(50000);
+  }
+  ASSERT_TRUE(connected) << watcher.err();
+  ASSERT_EQ(0, sim_.quillon({"start"}).exitCode);
+  ASSERT_EQ(0, watcher.wait(60)) << watcher.err();
+  const std::string out = watcher.out();
+  EXPECT_EQ(3, qtest::countOf(out, "\n")) << out;
+  const std::regex stepTime(R"(\d+\.\d{2}0{7})");
+  for (const char* label : {"RobotRTC0:currentPosition", "CameraRTC0:image", "RangeRTC0:range"}) {
+    const auto lines = linesOf(out, label);
+    ASSERT_EQ(1u, lines.size()) << label << "\n" << out;
+    EXPECT_TRUE(std::regex_match(lines[0].first, stepTime)) << lines[0].first;
+  }
+  const std::vector<std::string> files = ttest::filesIn(folder);
+  ASSERT_EQ(3u, files.size());
+  for (const std::string& file : files) {
+    EXPECT_TRUE(std::regex_search(file, std::regex(R"(-\d{6}\.\d{2}0{7}\.(png|csv)$)"))) << file;
+    if (file.find(".csv") == std::string::npos) continue;
+    const auto rows = ttest::csvRows(ttest::readFile(folder + "/" + file));
+    ASSERT_GE(rows.size(), 2u) << file;
+    for (size_t r = 1; r < rows.size(); ++r) EXPECT_TRUE(std::regex_match(rows[r][0], stepTime)) << rows[r][0];
+  }
+}
+
+// A component that is not active writes nothing: the watch says so at its
+// end, and a count it did not reach is a failure.
+TEST_F(WatchTest, SaysWhichPortsGaveNothing) {
+  ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
+  const std::string none =
+      "quillon-watch: no sample from CameraRTC0:image in 1 s (a component writes none while it is not active; "
+      "`quillon list` shows its state)\n";
+  qtest::ProcessResult watched = watch({"--seconds", "1", "CameraRTC0:image"});
+  EXPECT_EQ(0, watched.exitCode) << watched.err;
+  EXPECT_EQ(none, watched.err);
+  EXPECT_EQ("", watched.out);
+  watched = watch({"--seconds", "1", "--count", "2", "CameraRTC0:image"});
+  EXPECT_EQ(1, watched.exitCode) << watched.err;
+  EXPECT_EQ(none, watched.err);
+}
+
 TEST_F(WatchTest, TellsWhatItCannotWatch) {
   ASSERT_EQ(0, sim_.quillon({"spawn", "camera", "ArmCamera"}).exitCode);
+  ASSERT_EQ(0, sim_.quillon({"spawn", "robot", "Arm"}).exitCode);
   const std::string naming = sim_.nameServer();
   const std::string noNaming = "127.0.0.1:" + std::to_string(qtest::freePort());
   const struct {
@@ -226,12 +282,19 @@ TEST_F(WatchTest, TellsWhatItCannotWatch) {
        "quillon-watch: no component " + localHostname() + ".host_cxt/NoSuchRTC0.rtc in the naming service at " +
            naming + "\n"},
       {{"CameraRTC0:picture"}, 1,
-       "quillon-watch: " + localHostname() + ".host_cxt/CameraRTC0.rtc has no port picture\n"},
-      {{"-n", noNaming, "CameraRTC0:image"}, 1, "quillon-watch: no naming service at " + noNaming + "\n"},
-      {{"CameraRTC0"}, 2, "quillon-watch: not COMPONENT:PORT: CameraRTC0\n"},
+       "quillon-watch: " + localHostname() + ".host_cxt/CameraRTC0.rtc has no port picture; its ports: image\n"},
+      // Exit 3 as for every tool, for its own naming service or one an rtshell path names.
+      {{"-n", noNaming, "CameraRTC0:image"}, 3, "quillon-watch: no naming service at " + noNaming + "\n"},
+      {{"/" + noNaming + "/" + localHostname() + ".host_cxt/CameraRTC0.rtc:image"}, 3,
+       "quillon-watch: no naming service at " + noNaming + "\n"},
+      {{"RobotRTC0:targetPosition"}, 1,
+       "quillon-watch: RobotRTC0:targetPosition is an input port (in, IDL:RTC/TimedDoubleSeq:1.0): quillon-watch "
+       "shows output ports; `quillon ports RobotRTC0` lists them\n"},
+      {{"DEDIRED0:simulatorPort"}, 1, "quillon-watch: DEDIRED0:simulatorPort is a service port, which carries no samples\n"},
+      {{"CameraRTC0"}, 2, "quillon-watch: not COMPONENT:PORT: CameraRTC0\nTry 'quillon-watch --help' for more.\n"},
       {{"--save", "/proc/version/snapshots", "CameraRTC0:image"}, 1,
        "quillon-watch: cannot save: cannot make /proc/version/snapshots: Not a directory\n"},
-      {{}, 2, "usage: quillon-watch"},
+      {{"--bogus", "CameraRTC0:image"}, 2, "quillon-watch: unknown option --bogus\nTry 'quillon-watch --help' for more.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);

@@ -20,6 +20,7 @@
 
 #include "runtime/ManagerGuard.h"
 #include "tools/CallTimeout.h"
+#include "tools/CommandLine.h"
 #include "tools/InletComponent.h"
 #include "tools/PortSubscription.h"
 #include "tools/view/EventHub.h"
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!parse.ok) {
-      std::cerr << "quillon-view: " << parse.error << "\n\n" << quillon::viewUsage();
+      std::cerr << quillon::usageErrorText("quillon-view", parse.error);
       return 2;
     }
     return run(parse.options);

@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/watch/Snapshots.h"
+
 namespace quillon {
 namespace {
 
-std::string stamp(const RTC::Time& tm) {
-  char buf[48];
-  std::snprintf(buf, sizeof(buf), "t=%u.%09u", static_cast<unsigned>(tm.sec),
-                static_cast<unsigned>(tm.nsec));
-  return buf;
-}
+std::string stamp(const RTC::Time& tm) { return "t=" + timeText(tm); }
 
 std::string triple(double a, double b, double c) {
   char buf[96];

@@ -11,19 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "tools/ComponentNames.h"
 #include "tools/SampleConversions.h"
 
 namespace quillon {
 
-// "12.050000000": the time stamp's seconds and nanoseconds, exactly.
+// The time stamp as the tools show it. A stamp that the plug-in made from a
+// single-precision simulation time (1.049999952 from the float nearest 1.05)
+// is shown as the shortest decimal within one unit in the float's last place
+// (1.050000000), the time the host's steps make; any other stamp is shown as
+// it is.
+RTC::Time shownTime(const RTC::Time& tm);
+
+// "12.050000000": the shown time's seconds and nanoseconds.
 std::string timeText(const RTC::Time& tm);
 
-// The instance name in a component given by instance name or naming path:
-// "CameraRTC0" for "pc.host_cxt/CameraRTC0.rtc" and for "CameraRTC0".
-std::string instanceName(const std::string& component);
-
-// "<instance>-<port>-<seconds, at least six digits>.<nanoseconds>.<extension>",
-// so that a port's files sort by time.
+// "<instance>-<port>-<seconds, at least six digits>.<nanoseconds>.<extension>"
+// of the shown time, so that a port's files sort by time.
 std::string snapshotName(const std::string& instance, const std::string& port, const RTC::Time& tm,
                          const std::string& extension);
 

@@ -2,16 +2,19 @@
 
 #include "runtime/OrbMessageLimit.h"
 #include "tools/ArgumentNumbers.h"
+#include "tools/CommandLine.h"
 
 namespace quillon {
 
 std::string watchUsage() {
   return "usage: quillon-watch [--nameserver HOST[:PORT]] [--seconds S] [--count N]\n"
          "                     [--save DIR [--every N] [--cloud-colours bgr|rgb]] COMPONENT:PORT...\n"
-         "  COMPONENT is an instance name (looked up as <hostname>.host_cxt/<name>.rtc)\n"
-         "  or a full naming path such as myhost.host_cxt/CameraRTC0.rtc.\n"
+         "  COMPONENT is an instance name (looked up as <hostname>.host_cxt/<name>.rtc),\n"
+         "  a naming path such as myhost.host_cxt/CameraRTC0.rtc (a name ending in .rtc,\n"
+         "  such as Seq0.rtc, is a path from the naming root) or rtshell's /HOST[:PORT]/PATH.\n"
+         "  PORT is one of its output ports.\n"
          "  Prints one line per sample for S seconds (default 10), or until every port\n"
-         "  has delivered N samples.\n"
+         "  has delivered N samples; then says which ports gave none (or fewer than N).\n"
          "  --save DIR writes samples into DIR (made if missing), named\n"
          "  <component>-<port>-<simulated time>: images as PNG, point clouds as binary\n"
          "  PLY with colours, range scans as CSV, and the numeric samples of each port\n"
@@ -22,60 +25,63 @@ std::string watchUsage() {
          std::to_string(orbMessageLimit) +
          " bytes are taken unless omniORB's limit is set otherwise:\n"
          "  corba.args: -ORBgiopMaxMsgSize BYTES in rtc.conf, the environment variable\n"
-         "  ORBgiopMaxMsgSize or giopMaxMsgSize in omniORB.cfg.\n";
+         "  ORBgiopMaxMsgSize or giopMaxMsgSize in omniORB.cfg.\n"
+         "  Exit status: 0 done; 1 a failure, named in the message, or a --count not reached;\n"
+         "  2 a wrong command line; 3 no naming service reachable.\n";
 }
 
 WatchParse parseWatchArguments(const std::vector<std::string>& args, const std::string& hostName) {
   WatchParse parse;
   WatchOptions& o = parse.options;
   bool savingOption = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      parse.help = true;
-      return parse;
-    }
-    if (arg == "--nameserver" || arg == "-n" || arg == "--seconds" || arg == "--count" || arg == "--save" ||
-        arg == "--every" || arg == "--cloud-colours") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        parse.error = arg + " needs a value";
-        return parse;
-      }
-      const std::string& value = args[++i];
-      double n = 0;
-      if (arg == "--every" || arg == "--cloud-colours") savingOption = true;
-      if (arg == "--nameserver" || arg == "-n") {
-        o.nameServer = value;
-      } else if (arg == "--save") {
-        o.saveFolder = value;
-      } else if (arg == "--seconds") {
-        if (!parseNumber(value, n) || n <= 0) {
-          parse.error = "--seconds takes seconds above 0, not '" + value + "'";
-          return parse;
-        }
-        o.seconds = n;
-      } else if (arg == "--count") {
-        if (!parseWholeNumber(value, 0, n)) {
-          parse.error = "--count takes a whole number of samples, not '" + value + "'";
-          return parse;
-        }
-        o.count = static_cast<long>(n);
-      } else if (arg == "--every") {
-        if (!parseWholeNumber(value, 1, n)) {
-          parse.error = "--every takes a whole number from 1, not '" + value + "'";
-          return parse;
-        }
-        o.every = static_cast<unsigned>(n);
-      } else if (!parseColourOrder(value, o.cloudColours)) {
-        parse.error = "--cloud-colours takes bgr or rgb, not '" + value + "'";
-        return parse;
-      }
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      parse.error = "unknown option " + arg;
-      return parse;
-    }
+  const std::vector<OptionSpec> options = {
+      {"--nameserver", "-n", true,
+       [&o](const std::string& value) {
+         o.nameServer = value;
+         return std::string();
+       }},
+      {"--seconds", nullptr, true,
+       [&o](const std::string& value) -> std::string {
+         if (!parseNumber(value, o.seconds) || o.seconds <= 0) return "--seconds takes seconds above 0, not '" + value + "'";
+         return "";
+       }},
+      {"--count", nullptr, true,
+       [&o](const std::string& value) -> std::string {
+         double n = 0;
+         if (!parseWholeNumber(value, 0, n)) return "--count takes a whole number of samples, not '" + value + "'";
+         o.count = static_cast<long>(n);
+         return "";
+       }},
+      {"--save", nullptr, true,
+       [&o](const std::string& value) {
+         o.saveFolder = value;
+         return std::string();
+       }},
+      {"--every", nullptr, true,
+       [&o, &savingOption](const std::string& value) -> std::string {
+         double n = 0;
+         if (!parseWholeNumber(value, 1, n)) return "--every takes a whole number from 1, not '" + value + "'";
+         o.every = static_cast<unsigned>(n);
+         savingOption = true;
+         return "";
+       }},
+      {"--cloud-colours", nullptr, true,
+       [&o, &savingOption](const std::string& value) -> std::string {
+         if (!parseColourOrder(value, o.cloudColours)) return "--cloud-colours takes bgr or rgb, not '" + value + "'";
+         savingOption = true;
+         return "";
+       }},
+  };
+  const CommandLine line = parseCommandLine(args, options);
+  if (line.help) {
+    parse.help = true;
+    return parse;
+  }
+  if (!line.error.empty()) {
+    parse.error = line.error;
+    return parse;
+  }
+  for (const std::string& arg : line.positional) {
     PortEndpoint target;
     if (!parsePortEndpoint(arg, hostName, target)) {
       parse.error = "not COMPONENT:PORT: " + arg;

@@ -8,13 +8,17 @@
 #include <rtm/Manager.h>
 
 #include <chrono>
+#include <climits>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/ManagerGuard.h"
+#include "tools/CallTimeout.h"
+#include "tools/CommandLine.h"
 #include "tools/InletComponent.h"
 #include "tools/PortSubscription.h"
 #include "tools/SampleInlet.h"
@@ -57,36 +61,79 @@ struct Watch {
   long received = 0;
 };
 
-// Finds each target's port and makes its inlet; false after telling why not.
-bool lookUp(CORBA::ORB_ptr orb, const std::string& naming, std::vector<Watch>& watches) {
-  try {
-    quillon::Naming namingClient(orb, naming);
-    for (Watch& w : watches) {
-      RTC::RTObject_var rtc = namingClient.resolveComponent(w.target.path);
+const int kFailed = 1;
+const int kUsage = 2;
+const int kNoNaming = 3;
+// Of every call to another process, as the quillon client's default.
+const double kLookUpTimeout = 5.0;
+
+// Why a port cannot be watched; "" when it can.
+std::string refusal(const quillon::PortEndpoint& target, const quillon::PortInfo& info) {
+  switch (info.kind) {
+    case quillon::PortKind::DataOut:
+      if (quillon::inletTypeKnown(info.dataType)) return "";
+      return target.text + " carries " + info.dataType + ", which quillon-watch cannot show";
+    case quillon::PortKind::DataIn:
+      return target.text + " is an input port (in, " + info.dataType +
+             "): quillon-watch shows output ports; `quillon ports " + target.component + "` lists them";
+    case quillon::PortKind::Service:
+      return target.text + " is a service port, which carries no samples";
+    case quillon::PortKind::Other:
+      break;
+  }
+  return target.text + " is not a data port";
+}
+
+// Finds each target's port and makes its inlet: 0, or the exit code after
+// telling why not (3 when a naming service did not answer).
+int lookUp(CORBA::ORB_ptr orb, const std::string& naming, double timeout, std::vector<Watch>& watches) {
+  std::map<std::string, std::unique_ptr<quillon::Naming>> namings;
+  for (Watch& w : watches) {
+    const std::string address = w.target.nameServer.empty() ? naming : w.target.nameServer;
+    std::unique_ptr<quillon::Naming>& namingClient = namings[address];
+    try {
+      if (!namingClient) namingClient.reset(new quillon::Naming(orb, address));
+    } catch (const quillon::PortError& e) {
+      std::cerr << "quillon-watch: " << e.what() << "\n";
+      return kNoNaming;
+    }
+    RTC::RTObject_var rtc;
+    try {
+      rtc = namingClient->resolveComponent(w.target.path);
+    } catch (const quillon::PortError& e) {
+      std::cerr << "quillon-watch: " << e.what() << "\n";
+      return kFailed;
+    } catch (const CORBA::SystemException& e) {
+      std::cerr << "quillon-watch: the naming service at " << address << " " << quillon::callFailure(e, timeout)
+                << "\n";
+      return kNoNaming;
+    }
+    try {
+      std::string names;
       for (const quillon::Port& port : quillon::componentPorts(rtc.in())) {
+        names += (names.empty() ? "" : ", ") + port.info.name;
         if (!quillon::namesPort(port.info.fullName, w.target.port)) continue;
+        const std::string why = refusal(w.target, port.info);
+        if (!why.empty()) {
+          std::cerr << "quillon-watch: " << why << "\n";
+          return kFailed;
+        }
         w.remote = port.ref;
         w.dataType = port.info.dataType;
         break;
       }
       if (CORBA::is_nil(w.remote.in())) {
-        std::cerr << "quillon-watch: " << w.target.path << " has no port " << w.target.port << "\n";
-        return false;
+        std::cerr << "quillon-watch: " << w.target.path << " has no port " << w.target.port
+                  << (names.empty() ? " (it has no ports)" : "; its ports: " + names) << "\n";
+        return kFailed;
       }
-      w.inlet = quillon::makeInlet(w.dataType, w.target.port);
-      if (!w.inlet) {
-        std::cerr << "quillon-watch: " << w.target.text << " carries " << w.dataType
-                  << ", which it cannot show\n";
-        return false;
-      }
+    } catch (const CORBA::SystemException& e) {
+      std::cerr << "quillon-watch: " << w.target.path << " " << quillon::callFailure(e, timeout) << "\n";
+      return kFailed;
     }
-    return true;
-  } catch (const quillon::PortError& e) {
-    std::cerr << "quillon-watch: " << e.what() << "\n";
-  } catch (const CORBA::SystemException& e) {
-    std::cerr << "quillon-watch: CORBA error " << e._name() << " while looking up the components\n";
+    w.inlet = quillon::makeInlet(w.dataType, w.target.port);
   }
-  return false;
+  return 0;
 }
 
 bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
@@ -119,19 +166,36 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
   return ok;
 }
 
-void printFor(double seconds, long count, std::vector<Watch>& watches) {
+// Prints the samples for the time given, or until every port gave count;
+// then says which ports gave none, or fewer than count. False when a count
+// was asked for and not reached.
+bool printFor(double seconds, long count, std::vector<Watch>& watches) {
   std::vector<LinePrinter> printers;
   for (const Watch& w : watches) printers.emplace_back(w.target.text, w.saver.get());
   auto start = std::chrono::steady_clock::now();
   while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
     bool allDone = count > 0;
     for (size_t i = 0; i < watches.size(); ++i) {
-      watches[i].received += watches[i].inlet->readNew(printers[i]);
+      // Samples that arrived together are read no further than the count.
+      const long most = count > 0 ? count - watches[i].received : LONG_MAX;
+      watches[i].received += watches[i].inlet->readNew(printers[i], most);
       if (watches[i].received < count) allDone = false;
     }
     if (allDone) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  bool reached = true;
+  for (const Watch& w : watches) {
+    if (w.received == 0) {
+      std::cerr << "quillon-watch: no sample from " << w.target.text << " in " << seconds
+                << " s (a component writes none while it is not active; `quillon list` shows its state)\n";
+    } else if (w.received < count) {
+      std::cerr << "quillon-watch: " << w.target.text << " gave " << w.received << " of " << count << " samples in "
+                << seconds << " s\n";
+    }
+    if (w.received < count) reached = false;
+  }
+  return reached;
 }
 
 }  // namespace
@@ -140,12 +204,12 @@ int main(int argc, char** argv) {
   const quillon::WatchParse parsed =
       quillon::parseWatchArguments(std::vector<std::string>(argv + 1, argv + argc), quillon::localHostName());
   if (parsed.help) {
-    std::cerr << quillon::watchUsage();
+    std::cout << quillon::watchUsage();
     return 0;
   }
   if (!parsed.ok) {
-    std::cerr << "quillon-watch: " << parsed.error << "\n" << quillon::watchUsage();
-    return 2;
+    std::cerr << quillon::usageErrorText("quillon-watch", parsed.error);
+    return kUsage;
   }
   const quillon::WatchOptions& options = parsed.options;
   std::string why;
@@ -158,10 +222,13 @@ int main(int argc, char** argv) {
 
   quillon::ManagerGuard guard;
   RTC::Manager* manager = quillon::startToolManager("quillon-watch", guard);
-  int status = 1;
+  quillon::setCallTimeout(kLookUpTimeout);
+  int status = kFailed;
   quillon::InletComponent* component = nullptr;
   try {
-    if (lookUp(manager->getORB(), options.nameServer, watches)) {
+    const int found = lookUp(manager->getORB(), options.nameServer, kLookUpTimeout, watches);
+    if (found != 0) status = found;
+    if (found == 0) {
       if (!options.saveFolder.empty()) {
         for (Watch& w : watches) {
           quillon::SnapshotTarget target;
@@ -179,17 +246,16 @@ int main(int argc, char** argv) {
       if (component == nullptr) std::cerr << "quillon-watch: cannot create its own component\n";
     }
     if (component != nullptr && connect(*component, watches)) {
-      printFor(options.seconds, options.count, watches);
-      status = 0;
+      status = printFor(options.seconds, options.count, watches) ? 0 : kFailed;
     }
     for (Watch& w : watches)
       if (!w.connectorId.empty()) quillon::disconnectPorts(w.remote.in(), w.connectorId);
   } catch (const CORBA::Exception& e) {
     std::cerr << "quillon-watch: CORBA error " << e._name() << "\n";
-    status = 1;
+    status = kFailed;
   } catch (const std::exception& e) {
     std::cerr << "quillon-watch: " << e.what() << "\n";
-    status = 1;
+    status = kFailed;
   }
   // The ports go while the manager and its object adapter still run.
   for (Watch& w : watches) {
