@@ -14,7 +14,7 @@ std::string takeLastHostError() {
 
 ErrorReportMode::ErrorReportMode(int mode) : before_(errorReportsOff) {
   // A mode the host cannot tell is taken as off, the plug-in's own.
-  if (simGetIntegerParameter(errorReportModeParameter, &before_) < 0) before_ = errorReportsOff;
+  if (getHostIntParameter(errorReportModeParameter, &before_) < 0) before_ = errorReportsOff;
   simSetIntegerParameter(errorReportModeParameter, mode);
 }
 

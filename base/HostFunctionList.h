@@ -4,6 +4,9 @@
 // are declared from the same signatures.
 //
 // QUILLON_HOST_FUNCTION(result type, name, parameter list)
+//
+// Every one is exported by V-REP 3.6 and, with the same signature, by every
+// CoppeliaSim 4.x; a missing one refuses the start.
 #define QUILLON_HOST_FUNCTIONS(QUILLON_HOST_FUNCTION)                                                  \
   QUILLON_HOST_FUNCTION(int, simGetIntegerParameter, (int parameter, int* intState))                   \
   QUILLON_HOST_FUNCTION(int, simSetIntegerParameter, (int parameter, int intState))                    \
@@ -31,6 +34,7 @@
   QUILLON_HOST_FUNCTION(int, simTubeOpen,                                                               \
                         (int dataHeader, const char* dataName, int readBufferSize,                      \
                          unsigned char notUsedButKeepZero))                                             \
+  QUILLON_HOST_FUNCTION(int, simTubeClose, (int tubeHandle))                                            \
   QUILLON_HOST_FUNCTION(char*, simTubeRead, (int tubeHandle, int* dataLength))                          \
   QUILLON_HOST_FUNCTION(int, simGetObjectPosition,                                                      \
                         (int objectHandle, int relativeToObjectHandle, float* position))                \
@@ -51,3 +55,11 @@
   QUILLON_HOST_FUNCTION(int, simSetJointTargetPosition, (int objectHandle, float targetPosition))       \
   QUILLON_HOST_FUNCTION(int, simSetJointTargetVelocity, (int objectHandle, float targetVelocity))       \
   QUILLON_HOST_FUNCTION(int, simSetJointForce, (int objectHandle, float forceOrTorque))
+
+// Functions of later hosts that the plug-in uses when they are there, in
+// place of an older one that gives identical results; bound when found,
+// left null otherwise.
+//   simGetInt32Param (CoppeliaSim 4.3): integer parameters, as
+//   simGetIntegerParameter, which 4.5 deprecated.
+#define QUILLON_OPTIONAL_HOST_FUNCTIONS(QUILLON_HOST_FUNCTION) \
+  QUILLON_HOST_FUNCTION(int, simGetInt32Param, (int parameter, int* intState))

@@ -42,6 +42,8 @@ class SimulatorSession {
   // The component bound as <host>.host_cxt/<instanceName>.rtc; nil if none.
   RTC::RTObject_ptr component(const std::string& instanceName);
   std::string hostErrors() const;
+  // The host's process id.
+  pid_t hostPid() const { return host_->pid(); }
 
  private:
   CORBA::ORB_var orb_;

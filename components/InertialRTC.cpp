@@ -9,6 +9,7 @@
 #include "components/GyroRTC.h"
 #include "components/HostBuffer.h"
 #include "components/TubeMessage.h"
+#include "components/TubeOwner.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ RTC::ReturnCode_t InertialRTC<Kind>::onInitialize() {
 
 template <class Kind>
 RTC::ReturnCode_t InertialRTC<Kind>::onFinalize() {
-  return RTC::RTC_OK;
+  return quillon::alwaysOkCallback([&] {
+    quillon::closeTube(tubeHandle);
+    return RTC::RTC_OK;
+  });
 }
 
 template <class Kind>

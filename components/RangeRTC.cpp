@@ -7,6 +7,7 @@
 #include "components/ComponentProfile.h"
 #include "components/HostBuffer.h"
 #include "components/RangeGeometry.h"
+#include "components/TubeOwner.h"
 
 namespace {
 
@@ -58,7 +59,12 @@ RTC::ReturnCode_t RangeRTC::onInitialize() {
   });
 }
 
-RTC::ReturnCode_t RangeRTC::onFinalize() { return RTC::RTC_OK; }
+RTC::ReturnCode_t RangeRTC::onFinalize() {
+  return quillon::alwaysOkCallback([&] {
+    quillon::closeTube(tubeHandle);
+    return RTC::RTC_OK;
+  });
+}
 
 RTC::ReturnCode_t RangeRTC::onActivated(RTC::UniqueId) {
   return quillon::guardedCallback([&] {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/HostFunctionList.h"
@@ -12,6 +13,27 @@
 #define QHOST_DECLARE_EXPORT(result, name, params) extern "C" __attribute__((visibility("default"))) result name params;
 QUILLON_HOST_FUNCTIONS(QHOST_DECLARE_EXPORT)
 #undef QHOST_DECLARE_EXPORT
+
+// What later simulators added, as this stand-in gives it.
+#if QHOST_PROFILE >= 44
+#define QHOST_EXPORT extern "C" __attribute__((visibility("default")))
+#if QHOST_PROFILE >= 46
+typedef double CutOff;
+#else
+typedef float CutOff;
+#endif
+QHOST_EXPORT int simAddLog(const char* pluginName, int verbosityLevel, const char* logMsg);
+// A test builds the library without it (QHOST_WITHOUT_GET_INT32_PARAM), as
+// a host that lacks it would be.
+#ifndef QHOST_WITHOUT_GET_INT32_PARAM
+QHOST_EXPORT int simGetInt32Param(int parameter, int* intState);
+#endif
+QHOST_EXPORT int simGetObject(const char* objectPath, int index, int proxy, int options);
+QHOST_EXPORT unsigned char* simGetVisionSensorImg(int sensorHandle, int options, CutOff rgbaCutOff, const int* pos,
+                                                  const int* size, int* resolution);
+QHOST_EXPORT float* simGetVisionSensorDepth(int sensorHandle, int options, const int* pos, const int* size,
+                                            int* resolution);
+#endif
 
 using namespace qhost;
 
@@ -46,9 +68,29 @@ char* failedNull(const char* function, const std::string& why) {
 
 // Runs a call body, which is given the call's name for its reports; an
 // exception (allocation failure) becomes the error result.
+// A call a host program's threads may not make now: from a thread that is
+// neither its UI nor its simulation thread (reported), or, in 4.6, one
+// needing the simulation thread from the UI thread (failed without a word).
+bool refusedOnThisThread(const char* function) {
+  const HostState& h = host();
+  if (h.uiThread == std::thread::id() || h.simulationThread == std::thread::id()) return false;
+  const std::thread::id self = std::this_thread::get_id();
+  if (self == h.simulationThread) return false;
+  if (self != h.uiThread) {
+    std::fprintf(stderr, "host API error: %s: called from a thread that is neither the UI nor the simulation thread\n",
+                 function);
+    return true;
+  }
+  if (QHOST_PROFILE < 46) return false;
+  for (const char* anyThread : {"simGetIntegerParameter", "simGetInt32Param", "simAddLog"})
+    if (std::strcmp(function, anyThread) == 0) return false;
+  return true;
+}
+
 template <typename R, typename F>
 R guarded(const char* function, R failure, F body) {
   try {
+    if (refusedOnThisThread(function)) return failure;
     return body(function);
   } catch (const std::exception& e) {
     report(function, e.what());
@@ -208,6 +250,8 @@ int simDisplayDialog(const char* titleText, const char* mainText, int dialogType
   return guarded(__func__, -1, [&](const char* function) {
     if (titleText == nullptr || mainText == nullptr || dialogType < 0)
       return failed(function, "invalid arguments");
+    // The headless 4.6 shows no dialog and answers 1.
+    if (QHOST_PROFILE >= 46) return 1;
     int handle = host().dialogs.open(titleText, mainText, dialogType, initialText == nullptr ? "" : initialText);
     if (elementHandle != nullptr) *elementHandle = handle;
     std::fprintf(stderr, "quillon-host: dialog %d opened: %s: %s\n", handle, titleText, mainText);
@@ -332,6 +376,13 @@ int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsign
   return guarded(__func__, -1, [&](const char* function) {
     if (dataName == nullptr || dataName[0] == '\0') return failed(function, "empty tube name");
     return host().tubes.open(dataHeader, dataName, readBufferSize);
+  });
+}
+
+int simTubeClose(int tubeHandle) {
+  return guarded(__func__, -1, [&](const char* function) {
+    if (!host().tubes.close(tubeHandle)) return failed(function, "unknown tube " + std::to_string(tubeHandle));
+    return 1;
   });
 }
 
@@ -507,3 +558,125 @@ int simSetJointForce(int objectHandle, float forceOrTorque) {
 }
 
 }  // extern "C"
+
+#if QHOST_PROFILE >= 44
+extern "C" {
+
+int simAddLog(const char* pluginName, int verbosityLevel, const char* logMsg) {
+  return guarded(__func__, -1, [&](const char* function) {
+    if (logMsg == nullptr) return failed(function, "null message");
+    std::printf("[%s:%d] %s\n", pluginName == nullptr ? "CoppeliaSim" : pluginName, verbosityLevel, logMsg);
+    return 1;
+  });
+}
+
+#ifndef QHOST_WITHOUT_GET_INT32_PARAM
+int simGetInt32Param(int parameter, int* intState) { return simGetIntegerParameter(parameter, intState); }
+#endif
+
+int simGetObject(const char* objectPath, int /*index*/, int /*proxy*/, int options) {
+  return guarded(__func__, -1, [&](const char* function) {
+    // A path names the object from the root ("/Arm"); this host's names are unique.
+    const char* name = objectPath == nullptr ? "" : (objectPath[0] == '/' ? objectPath + 1 : objectPath);
+    int handle = host().scene.handleOf(name);
+    if (handle < 0 && (options & 1) == 0) report(function, std::string("no object at '") + name + "'");
+    return handle;
+  });
+}
+
+// Both give the whole picture: pos and size are not taken.
+unsigned char* simGetVisionSensorImg(int sensorHandle, int /*options*/, CutOff /*rgbaCutOff*/, const int* /*pos*/,
+                                     const int* /*size*/, int* resolution) {
+  return guarded(__func__, static_cast<unsigned char*>(nullptr), [&](const char* function) -> unsigned char* {
+    const SceneObject* o = visionSensorOrReport(function, sensorHandle);
+    if (o == nullptr) return nullptr;
+    const std::vector<float>& rgb = currentImage(host(), sensorHandle).rgb;
+    char* b = host().buffers.allocate(rgb.size());
+    for (size_t i = 0; i < rgb.size(); ++i) b[i] = static_cast<char>(static_cast<unsigned char>(rgb[i] * 255.0f));
+    if (resolution != nullptr) {
+      resolution[0] = o->vision.width;
+      resolution[1] = o->vision.height;
+    }
+    return reinterpret_cast<unsigned char*>(b);
+  });
+}
+
+float* simGetVisionSensorDepth(int sensorHandle, int options, const int* /*pos*/, const int* /*size*/,
+                               int* resolution) {
+  return guarded(__func__, static_cast<float*>(nullptr), [&](const char* function) -> float* {
+    const SceneObject* o = visionSensorOrReport(function, sensorHandle);
+    if (o == nullptr) return nullptr;
+    std::vector<float> depth = currentImage(host(), sensorHandle).depth;
+    // Bit 0: distances in metres instead of the 0..1 of the clipping range.
+    const double nearPlane = o->vision.nearPlane, farPlane = o->vision.farPlane;
+    if ((options & 1) != 0)
+      for (float& d : depth) d = static_cast<float>(nearPlane + d * (farPlane - nearPlane));
+    if (resolution != nullptr) {
+      resolution[0] = o->vision.width;
+      resolution[1] = o->vision.height;
+    }
+    return copyFloats(depth);
+  });
+}
+
+}  // extern "C"
+#endif
+
+#if QHOST_PROFILE >= 46
+// The double-precision twins, over the same state (which the host keeps in
+// double) as their single-precision originals.
+extern "C" {
+
+QHOST_EXPORT double simGetSimulationTime_D() {
+  return guarded(__func__, -1.0, [](const char*) {
+    const HostState& h = host();
+    return static_cast<double>(h.steps) * h.timeStep;
+  });
+}
+
+QHOST_EXPORT double simGetSimulationTimeStep_D() {
+  return guarded(__func__, -1.0, [](const char*) { return host().timeStep; });
+}
+
+QHOST_EXPORT int simGetObjectPosition_D(int objectHandle, int relativeToObjectHandle, double* position) {
+  return guarded(__func__, -1, [&](const char* function) {
+    Pose pose;
+    if (position == nullptr || !relativePose(function, objectHandle, relativeToObjectHandle, pose)) return -1;
+    position[0] = pose.pos.x;
+    position[1] = pose.pos.y;
+    position[2] = pose.pos.z;
+    return 1;
+  });
+}
+
+QHOST_EXPORT int simGetObjectOrientation_D(int objectHandle, int relativeToObjectHandle, double* eulerAngles) {
+  return guarded(__func__, -1, [&](const char* function) {
+    Pose pose;
+    if (eulerAngles == nullptr || !relativePose(function, objectHandle, relativeToObjectHandle, pose)) return -1;
+    Vec3 e = eulerFromRotation(pose.rot);
+    eulerAngles[0] = e.x;
+    eulerAngles[1] = e.y;
+    eulerAngles[2] = e.z;
+    return 1;
+  });
+}
+
+QHOST_EXPORT int simGetJointPosition_D(int objectHandle, double* position) {
+  return guarded(__func__, -1, [&](const char* function) {
+    const SceneObject* j = jointOrReport(function, objectHandle);
+    if (j == nullptr || position == nullptr) return -1;
+    *position = j->joint.position;
+    return 1;
+  });
+}
+
+QHOST_EXPORT int simSetJointTargetPosition_D(int objectHandle, double targetPosition) {
+  return simSetJointTargetPosition(objectHandle, static_cast<float>(targetPosition));
+}
+
+QHOST_EXPORT int simSetJointTargetVelocity_D(int objectHandle, double targetVelocity) {
+  return simSetJointTargetVelocity(objectHandle, static_cast<float>(targetVelocity));
+}
+
+}  // extern "C"
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 // The host library's own control interface, used by the quillon-host program
-// and by tests; plug-ins use only the C API. Everything runs on one thread.
+// and by tests; plug-ins use only the C API. Nothing in it is thread-safe:
+// a host program calls it on its simulation thread.
 #include <cstddef>
 #include <string>
 
@@ -17,6 +18,8 @@ QHOST_API bool takeRunStart();
 QHOST_API bool stopRequested();
 // Ends the run: scene back to its state at the run's start, time 0, stopped. Message 286 is due.
 QHOST_API void endRun();
+// Running and no stop pending: a step can be made (message 298 is due before it).
+QHOST_API bool stepPossible();
 // One simulation step (joints, sensor models, time); false unless running and no stop is pending.
 QHOST_API bool stepSimulation();
 QHOST_API long long stepCount();
@@ -42,5 +45,17 @@ QHOST_API std::size_t outstandingBuffers();
 QHOST_API std::string sceneTree();
 // Back to a fresh host: empty scene, stopped, default time step, no menu, dialogs or tubes.
 QHOST_API void resetHost();
+// Tube ends open, the sensor models' and the plug-ins'.
+QHOST_API std::size_t openTubeEnds();
+
+// The simulator this library stands in for: "vrep-3.6", "coppeliasim-4.4" or "coppeliasim-4.6".
+QHOST_API const char* profileName();
+// The calling thread is the host's UI thread (it starts and ends the plug-ins
+// loaded at start-up) / its simulation thread (it sends every message). Once
+// both are named, a call from any other thread fails with a report; a 4.6
+// host also fails, without a report, the calls made on its UI thread that
+// need the simulation thread (all but reading a parameter and logging).
+QHOST_API void setUiThread();
+QHOST_API void setSimulationThread();
 
 }  // namespace qhost

@@ -69,9 +69,14 @@ void endRun() {
   ++h.sceneStamp;
 }
 
+bool stepPossible() {
+  const HostState& h = host();
+  return h.state == SimulationState::Running && !h.stopDue;
+}
+
 bool stepSimulation() {
   HostState& h = host();
-  if (h.state != SimulationState::Running || h.stopDue) return false;
+  if (!stepPossible()) return false;
   if (h.firstStepDue) {
     h.models.resetMotion(h.scene);
     h.firstStepDue = false;
@@ -141,5 +146,13 @@ std::string sceneTree() {
 }
 
 void resetHost() { instance.reset(new HostState); }
+
+std::size_t openTubeEnds() { return host().tubes.openEnds(); }
+
+const char* profileName() { return kProfileName; }
+
+void setUiThread() { host().uiThread = std::this_thread::get_id(); }
+
+void setSimulationThread() { host().simulationThread = std::this_thread::get_id(); }
 
 }  // namespace qhost

@@ -2,6 +2,7 @@
 // The host's state behind the C API and the control interface.
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/Control.h"
@@ -10,7 +11,25 @@
 #include "host/Tubes.h"
 #include "host/Ui.h"
 
+// The simulator this build of the library stands in for (QHOST_PROFILE: 36
+// for V-REP 3.6, 44 and 46 for CoppeliaSim 4.4 and 4.6): its program version
+// and its set of functions.
+#ifndef QHOST_PROFILE
+#define QHOST_PROFILE 36
+#endif
+
 namespace qhost {
+
+#if QHOST_PROFILE == 46
+const int kProfileVersion = 40600;
+const char kProfileName[] = "coppeliasim-4.6";
+#elif QHOST_PROFILE == 44
+const int kProfileVersion = 40400;
+const char kProfileName[] = "coppeliasim-4.4";
+#else
+const int kProfileVersion = 30602;
+const char kProfileName[] = "vrep-3.6";
+#endif
 
 struct RenderedImage {
   long long stamp = -1;  // the scene stamp it was rendered at
@@ -37,7 +56,10 @@ struct HostState {
   std::map<int, RenderedImage> images;
   int errorReportMode = 1;
   std::string lastError;  // kept while errors are reported, until read; empty: none
-  int version = 30201;
+  int version = kProfileVersion;
+  // The threads a host program named (none: every thread may call).
+  std::thread::id uiThread;
+  std::thread::id simulationThread;
 };
 
 HostState& host();

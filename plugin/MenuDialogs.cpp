@@ -14,20 +14,28 @@ const int dialogConfirmed = 1;
 MenuDialogs::MenuDialogs(const std::array<SpawnFunction, menuItemCount>& spawns)
     : spawns_(spawns) {
   itemHandles_.fill(0);
+  added_.fill(false);
 }
 
-void MenuDialogs::addMenuItems() {
+bool MenuDialogs::addMenuItems() {
+  bool all = true;
   for (int i = 0; i < menuItemCount; ++i) {
+    if (added_[i]) continue;
     int handle = 0;
-    simAddModuleMenuEntry(menuHeading, 1, &handle);
+    if (simAddModuleMenuEntry(menuHeading, 1, &handle) < 0) {
+      all = false;
+      continue;
+    }
     simSetModuleMenuItemState(handle, 1, componentKinds()[i].menu.label);
     itemHandles_[i] = handle;
+    added_[i] = true;
   }
+  return all;
 }
 
 void MenuDialogs::menuItemSelected(int itemHandle) {
   for (int i = 0; i < menuItemCount; ++i) {
-    if (itemHandles_[i] != itemHandle) continue;
+    if (!added_[i] || itemHandles_[i] != itemHandle) continue;
     const MenuItem& item = componentKinds()[i].menu;
     printLine(item.selectedLine);
     chosenSpawn_ = spawns_[i];

@@ -23,8 +23,10 @@ class MenuDialogs {
   // spawns[i] is called for the item of componentKinds()[i].
   explicit MenuDialogs(const std::array<SpawnFunction, menuItemCount>& spawns);
 
-  // Adds the items to the host's module menu and stores their handles.
-  void addMenuItems();
+  // Adds the items not added yet to the host's module menu and stores their
+  // handles; true once every item is in. A host that refuses an item now
+  // (one called on its UI thread at start) gets it again at the next call.
+  bool addMenuItems();
   // Host message 292.
   void menuItemSelected(int itemHandle);
   // Host message 293.
@@ -42,6 +44,7 @@ class MenuDialogs {
 
   std::array<SpawnFunction, menuItemCount> spawns_;
   std::array<int, menuItemCount> itemHandles_;
+  std::array<bool, menuItemCount> added_;
   int nameDialog_ = -1;
   int argumentDialog_ = -1;
   SpawnFunction chosenSpawn_ = nullptr;

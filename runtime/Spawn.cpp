@@ -65,12 +65,19 @@ void exitRefused(RTC::RTObject_impl* component) {
   }
 }
 
+// The tube of a spawn that made no component: no component owns it.
+void closeUnowned(int tube) {
+  if (tube >= 0) simTubeClose(tube);
+}
+
 // Creates the component and hands it to the holder under the object's name.
 // A refused creation registers nothing. Until the runner's manager runs
-// (a menu choice right after load), the manager is not touched at all.
-int createAndHold(const std::string& argument, const std::string& name) {
+// (a menu choice right after load), the manager is not touched at all. A
+// created component owns its tube (-1: none) and closes it when it goes.
+int createAndHold(const std::string& argument, const std::string& name, int tube) {
   if (!quillon::managerRunning()) {
     quillon::printLine(" --- RTC::Manager is not running yet. RTC not created.");
+    closeUnowned(tube);
     return -1;
   }
   RTC::Manager& manager = RTC::Manager::instance();
@@ -83,6 +90,7 @@ int createAndHold(const std::string& argument, const std::string& name) {
   }
   if (component == nullptr) {
     quillon::printLine(" --- Failed to create RTC.");
+    closeUnowned(tube);
     return -1;
   }
   // The registration in the naming services is the only call of the
@@ -169,7 +177,7 @@ int spawnComponent(const quillon::ComponentKind& kind, const std::string& object
   }
   return createAndHold(
       quillon::kindSpawnArgument(kind, objectName, handle, tube, joints.names, joints.handles, argument),
-      objectName);
+      objectName, tube);
 }
 
 #define QUILLON_DEFINE_SPAWN(type, init, spawn, ...)                                   \

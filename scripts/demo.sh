@@ -11,6 +11,8 @@ build=${QUILLON_BUILD_DIR:-$here/build}
 "$here/scripts/setup.sh" >/dev/null
 bin=$build/bin
 scene=${QUILLON_DEMO_SCENE:-$here/examples/arm.json}
+# The simulator the host stands in for: vrep-3.6, coppeliasim-4.4 or coppeliasim-4.6.
+profile=${QUILLON_DEMO_PROFILE:-vrep-3.6}
 
 work=$(mktemp -d)
 ns_pid=
@@ -46,7 +48,7 @@ CONF
 
 # The host reads commands from a feeder that keeps it looping until the demo ends.
 ( while [ ! -e "$work/done" ]; do echo "wait 0.2"; sleep 0.2; done; echo quit ) |
-  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --realtime &
+  RTC_MANAGER_CONFIG="$work/rtc.conf" "$bin/quillon-host" --as "$profile" --realtime &
 host_pid=$!
 
 q() { echo "\$ quillon $*"; "$bin/quillon" --nameserver "$naming" "$@"; }

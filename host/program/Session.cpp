@@ -79,10 +79,10 @@ bool Session::pass(bool wantStep) {
   plugins_.message(kMessageRefreshDialogs);
   if (takeRunStart()) plugins_.message(kMessageSimulationAboutToStart);
   bool stepped = false;
-  if (wantStep && stepSimulation()) {
-    plugins_.message(kMessageSimulationStepDone);
-    stepped = true;
-  }
+  // As in the simulators: 298 at the time before the step, then the step,
+  // unless a plug-in holds the pass.
+  if (wantStep && stepPossible() && !plugins_.message(kMessageMainScriptAboutToBeCalled))
+    stepped = stepSimulation();
   if (stopRequested()) {
     endRun();
     plugins_.message(kMessageSimulationEnded);
@@ -237,8 +237,10 @@ bool Session::execute(const std::string& rawLine) {
       say(error);
   } else if (command == "objects") {
     std::cerr << sceneTree() << std::flush;
+  } else if (command == "tubes") {
+    say("tube ends open: " + std::to_string(openTubeEnds()));
   } else {
-    say("unknown command '" + command + "' (commands: load start pause stop step run menu answer cancel timestep wait objects quit)");
+    say("unknown command '" + command + "' (commands: load start pause stop step run menu answer cancel timestep wait objects tubes quit)");
   }
   pass(false);
   return true;

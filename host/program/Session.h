@@ -9,12 +9,12 @@ namespace qhost {
 
 // Message numbers sent to plug-ins.
 enum HostMessage {
-  kMessageInstancePass = 6,
+  kMessageInstancePass = 269,
   kMessageSimulationAboutToStart = 285,
   kMessageSimulationEnded = 286,
   kMessageMenuItemSelected = 292,
   kMessageRefreshDialogs = 293,
-  kMessageSimulationStepDone = 298,
+  kMessageMainScriptAboutToBeCalled = 298,
 };
 
 class Session {
@@ -22,8 +22,9 @@ class Session {
   Session(Plugins& plugins, bool realtime, const std::atomic<bool>& interrupted);
 
   // One pass of the main loop: the instance pass, a pending menu choice, 293,
-  // 285 when a run begins, a step and 298 when wantStep and the simulation runs,
-  // 286 when a requested stop ends the run. True when a step was made.
+  // 285 when a run begins, 298 and then a step when wantStep and the
+  // simulation runs (no step when a plug-in holds the pass in its reply to
+  // 298), 286 when a requested stop ends the run. True when a step was made.
   bool pass(bool wantStep);
   // Runs one command line; false when the program should quit.
   bool execute(const std::string& line);

@@ -86,6 +86,9 @@ class Probe {
     connected_ = connectPorts(source, port_.getPortRef());
   }
   bool connected() const { return connected_; }
+  // Ends its connections from this side, so that a component that goes later
+  // calls nothing on this port any more.
+  void disconnect() { port_.disconnect_all(); }
   // Every sample waiting, oldest first.
   std::vector<T> take() {
     std::vector<T> samples;

@@ -96,14 +96,15 @@ TEST_F(HeadlessHost, ObjectPoseStreamsOncePerStep) {
   RTC::PortService_var pose = port(rtc, "pose");
   ctest::Probe<RTC::TimedPose3D> probe("pose", pose);
   ASSERT_TRUE(probe.connected());
-  // The first step of the run activates the component; each later one executes it.
+  // The first step of the run activates the component; each later one executes it,
+  // at 298, before its step: at the time of the step before.
   host->writeLine("step 10");
   const std::vector<RTC::TimedPose3D> samples = collect(probe, 9, 20);
   ASSERT_EQ(9u, samples.size()) << host->out() << host->err();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(probe.take().empty());
   EXPECT_EQ(0u, samples[0].tm.sec);
-  EXPECT_EQ(100000000u, samples[0].tm.nsec);
+  EXPECT_EQ(50000000u, samples[0].tm.nsec);
   EXPECT_TRUE(host->waitForOutput(" - Activating ObjectRTC: PoseMarker\n", 5));
   for (std::size_t i = 0; i < samples.size(); ++i) {
     EXPECT_NEAR(1.0, samples[i].data.position.x, 1e-6);

@@ -116,7 +116,8 @@ TEST(ComponentFrame, PortsAreAddedInTheTypesOrder) {
 }
 
 // Each type spawned for cam1 (with the keys its spawn writes) names it in its
-// initialising lines, and making it calls no host function.
+// initialising lines, and making it calls no host function; the tube-fed
+// ones close their tube when they go, and nothing else.
 TEST(ComponentFrame, InitialisingLinesNameTheSpawnedObject) {
   fakehost::Scope fakeHost;
   const std::string named = "&conf.default.objectName=cam1&conf.__innerparam.objectName=cam1";
@@ -148,7 +149,9 @@ TEST(ComponentFrame, InitialisingLinesNameTheSpawnedObject) {
     ASSERT_TRUE(component.created()) << c.type;
     EXPECT_EQ(c.lines, output.text());
   }
-  EXPECT_TRUE(fakeHost.host().calls.empty()) << fakeHost.host().calls.front().function;
+  std::vector<std::string> calls;
+  for (const fakehost::Call& call : fakeHost.host().calls) calls.push_back(call.text);
+  EXPECT_EQ(calls, std::vector<std::string>(3, "simTubeClose 4"));
 }
 
 TEST(ComponentFrame, ActivatingLineNamesTheObject) {

@@ -160,7 +160,7 @@ TEST_F(Api, TimeAdvancesByTheStepAndReturnsToZero) {
 TEST_F(Api, IntegerParameters) {
   int v = -5;
   EXPECT_EQ(1, simGetIntegerParameter(1, &v));
-  EXPECT_EQ(30201, v);
+  EXPECT_EQ(30602, v);  // V-REP 3.6.2's, this library's profile
   qhost::setProgramVersion(20603);
   simGetIntegerParameter(1, &v);
   EXPECT_EQ(20603, v);

@@ -4,10 +4,18 @@
 //                  and the results of releasing the input buffer (twice).
 //   "Probe Start"  calls simStartSimulation, as an outside request would.
 //   "Probe Stop"   calls simStopSimulation.
-// With QHOST_PROBE_REFUSE=1 in the environment it refuses to start.
+// With QHOST_PROBE_REFUSE=1 in the environment it refuses to start; with
+// QHOST_PROBE_HOLD=N it holds the first N passes at 298 (reply data 1); with
+// QHOST_PROBE_REPLIES=1 it prints the reply data each message brings
+// ("reply 269 null", "reply 298 -1 -1 -1 -1") and, at the first message,
+// whether it comes on the thread that started the plug-in.
+// Built once as V-REP's plug-in (linked to libv_rep.so, v_rep* entry points)
+// and once as CoppeliaSim's (linked to libcoppeliaSim.so, also sim* entry
+// points, QHOST_PROBE_COPPELIASIM), which prints which start it was given.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/HostFunctionList.h"
 #include "host/Control.h"
@@ -21,9 +29,21 @@ QUILLON_HOST_FUNCTIONS(PROBE_DECLARE_IMPORT)
 namespace {
 int askItem = -1, startItem = -1, stopItem = -1;
 int dialog = -1;
+int holdsLeft = 0;
+bool showReplies = false;
+bool firstMessage = true;
+std::thread::id startThread;
+
+int envInt(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? 0 : std::atoi(value);
+}
 }  // namespace
 
 PROBE_EXPORT unsigned char v_repStart(void*, int) {
+  holdsLeft = envInt("QHOST_PROBE_HOLD");
+  showReplies = envInt("QHOST_PROBE_REPLIES") == 1;
+  startThread = std::this_thread::get_id();
   const char* refuse = std::getenv("QHOST_PROBE_REFUSE");
   if (refuse != nullptr && std::strcmp(refuse, "1") == 0) {
     std::printf("probe refuses\n");
@@ -45,7 +65,16 @@ PROBE_EXPORT unsigned char v_repStart(void*, int) {
 
 PROBE_EXPORT void v_repEnd() { std::printf("end outstanding=%zu\n", qhost::outstandingBuffers()); }
 
-PROBE_EXPORT void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
+PROBE_EXPORT void* v_repMessage(int message, int* auxiliaryData, void*, int* replyData) {
+  if (showReplies) {
+    if (firstMessage)
+      std::printf("messages on the start thread: %s\n", std::this_thread::get_id() == startThread ? "yes" : "no");
+    if (replyData == nullptr)
+      std::printf("reply %d null\n", message);
+    else
+      std::printf("reply %d %d %d %d %d\n", message, replyData[0], replyData[1], replyData[2], replyData[3]);
+  }
+  firstMessage = false;
   switch (message) {
     case 292:
       std::printf("msg 292 item=%d\n", auxiliaryData[0]);
@@ -77,6 +106,11 @@ PROBE_EXPORT void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
       break;
     case 298:
       std::printf("msg 298 time=%.4f\n", simGetSimulationTime());
+      if (holdsLeft > 0 && replyData != nullptr) {
+        --holdsLeft;
+        replyData[0] = 1;
+        std::printf("hold\n");
+      }
       break;
     default:
       std::printf("msg %d\n", message);
@@ -84,3 +118,14 @@ PROBE_EXPORT void* v_repMessage(int message, int* auxiliaryData, void*, int*) {
   }
   return nullptr;
 }
+
+#ifdef QHOST_PROBE_COPPELIASIM
+PROBE_EXPORT unsigned char simStart(void* reservedPointer, int reservedInt) {
+  std::printf("started through simStart\n");
+  return v_repStart(reservedPointer, reservedInt);
+}
+PROBE_EXPORT void simEnd() { v_repEnd(); }
+PROBE_EXPORT void* simMessage(int message, int* auxiliaryData, void* customData, int* replyData) {
+  return v_repMessage(message, auxiliaryData, customData, replyData);
+}
+#endif

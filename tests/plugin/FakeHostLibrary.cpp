@@ -72,6 +72,7 @@ int simGetObjectChild(int, int) { return -1; }
 char* simGetObjectName(int) { return nullptr; }
 int simGetNameSuffix(const char*) { return -1; }
 int simTubeOpen(int, const char*, int, unsigned char) { return -1; }
+int simTubeClose(int) { return -1; }
 char* simTubeRead(int, int*) { return nullptr; }
 int simGetObjectPosition(int, int, float*) { return -1; }
 int simGetObjectOrientation(int, int, float*) { return -1; }

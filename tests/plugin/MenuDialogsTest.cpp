@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/HostApi.h"
 #include "tests/support/FakeHost.h"
 
 namespace {
@@ -70,6 +71,28 @@ TEST(MenuItems, AddsSevenLabelledItemsUnderTheHeading) {
     EXPECT_EQ(dialogs.itemHandle(i), 40 + i);
   }
   EXPECT_EQ(fakehost::callTexts(), expected);
+}
+
+// A host that refuses menu entries now (a 4.6 host asked on its UI thread at
+// start) gets them at the next call; an item not added matches no handle.
+int refusedMenuEntry(const char*, int, int*) { return -1; }
+
+TEST(MenuItems, ItemsTheHostRefusedAreAddedAtTheNextCall) {
+  fakehost::Scope fakeHost;
+  quillon::MenuDialogs dialogs(recordingSpawns);
+  simAddModuleMenuEntry_t host = simAddModuleMenuEntry;
+  simAddModuleMenuEntry = refusedMenuEntry;
+  EXPECT_FALSE(dialogs.addMenuItems());
+  simAddModuleMenuEntry = host;
+  ::testing::internal::CaptureStdout();
+  dialogs.menuItemSelected(0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(dialogs.nameDialog(), -1);
+  EXPECT_TRUE(dialogs.addMenuItems());
+  EXPECT_EQ(dialogs.itemHandle(6), 46);
+  EXPECT_EQ(fakehost::state().calls.size(), 14u);
+  EXPECT_TRUE(dialogs.addMenuItems());  // nothing is added twice
+  EXPECT_EQ(fakehost::state().calls.size(), 14u);
 }
 
 struct ItemCase {

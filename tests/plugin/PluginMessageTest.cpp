@@ -90,25 +90,17 @@ TEST(HostMessages, SimulationEndTouchesNoHostFunctionBeyondTheFrame) {
   EXPECT_EQ(fakehost::callTexts(), expected);
 }
 
-TEST(HostMessages, MenuChoiceAndDialogRefreshRunInsideTheSilencedFrame) {
+// Without a start no menu item was added, so a menu choice matches none (the
+// dialogs inside a frame of their own: MenuDialogsTest) and the frame is all.
+TEST(HostMessages, AMenuChoiceBeforeTheItemsAreAddedOpensNothing) {
   fakehost::Scope fakeHost;
-  fakehost::State& host = fakeHost.host();
-  // Without a start the stored item handles are all 0: item 0 matches the first row.
-  EXPECT_EQ(message(292, 0), "Robot Menu Selected\n");
-  std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
-                                       "simDisplayDialog Input Robot Item|Input Robot Model Name|1||000 -> 0",
-                                       "simGetSimulationTime", "simSetIntegerParameter 0 3"};
-  EXPECT_EQ(fakehost::callTexts(), expected);
-
-  host.calls.clear();
-  host.dialogResults[0] = 1;
-  host.dialogInputs[0] = "robot1";
-  EXPECT_EQ(message(293), "Model Name is robot1\n");
-  ASSERT_GE(host.calls.size(), 4u);
-  EXPECT_EQ(fakehost::callTexts()[2], "simGetDialogResult 0");
-  EXPECT_EQ(host.calls[host.calls.size() - 2].text, "simGetSimulationTime");
-  EXPECT_EQ(host.calls.back().text, "simSetIntegerParameter 0 3");
-  EXPECT_TRUE(host.outstanding.empty());
+  for (int number : {292, 293}) {
+    fakeHost.host().calls.clear();
+    EXPECT_EQ(message(number, 0), "") << number;
+    std::vector<std::string> expected = {"simGetIntegerParameter 0", "simSetIntegerParameter 0 0",
+                                         "simGetSimulationTime", "simSetIntegerParameter 0 3"};
+    EXPECT_EQ(fakehost::callTexts(), expected) << number;
+  }
 }
 
 float failingTimeStep() { throw std::runtime_error("time step unavailable"); }
@@ -193,3 +185,28 @@ TEST(HostMessages, TheMessageThatRunsARequestAlsoAnswersIt) {
 }
 
 }  // namespace
+
+// CoppeliaSim 4.6 passes no reply data for 269, 285 and 286, and messages a
+// plug-in it loaded on demand through simMsg, which has none: the same
+// handling as v_repMessage with reply data, and a null answer.
+TEST(HostMessages, NoReplyDataAndTheOnDemandEntryPointHandleAsV_repMessage) {
+  fakehost::Scope fakeHost;
+  for (int number : {269, 285, 286, 298}) {
+    int aux[4] = {0, 0, 0, 0};
+    int reply[4] = {-1, -1, -1, -1};
+    fakeHost.host().calls.clear();
+    EXPECT_EQ(v_repMessage(number, aux, nullptr, reply), nullptr);
+    const std::vector<std::string> withReply = fakehost::callTexts();
+    EXPECT_EQ(reply[0], -1) << number;  // nothing is held
+    fakeHost.host().calls.clear();
+    EXPECT_EQ(v_repMessage(number, aux, nullptr, nullptr), nullptr);
+    EXPECT_EQ(fakehost::callTexts(), withReply) << number;
+    fakeHost.host().calls.clear();
+    SSimMsg onDemand = {number, aux, nullptr};
+    simMsg(&onDemand);
+    EXPECT_EQ(fakehost::callTexts(), withReply) << number;
+  }
+  fakeHost.host().calls.clear();
+  simMsg(nullptr);
+  EXPECT_TRUE(fakeHost.host().calls.empty());
+}

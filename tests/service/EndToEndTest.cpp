@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -544,6 +545,61 @@ TEST(ServiceEndToEnd, ASecondSpawnForAnObjectLeavesNothingBehind) {
   EXPECT_TRUE(unboundWithin(client, sim.nameServer(), localHostname() + ".host_cxt/CameraRTC0.rtc", 20));
   r = sim.quillon({"spawn", "depth", "ArmCamera"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The tube ends the host has open, as its "tubes" command says after the
+// commands before it; -1 when it does not answer.
+int tubeEnds(SimulatorHost& sim) {
+  const std::string::size_type from = sim.host().err().size();
+  sim.host().writeLine("tubes");
+  const std::string said = "quillon-host: tube ends open: ";
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const std::string err = sim.host().err();
+    const std::string::size_type at = err.find(said, from);
+    if (at != std::string::npos && err.find('\n', at) != std::string::npos)
+      return std::atoi(err.c_str() + at + said.size());
+    usleep(50000);
+  }
+  return -1;
+}
+
+// A range, accelerometer or gyro component opens a tube at its spawn, which
+// its model fills at every step: killed, alone or by killall, while the
+// simulation runs or not, it closes it again.
+TEST(ServiceEndToEnd, KilledTubeFedComponentsCloseTheirTubes) {
+  SimulatorHost sim;
+  ASSERT_NO_FATAL_FAILURE(waitForService(sim));
+  qtest::ProcessResult r = sim.quillon({"load", armScene()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const int models = tubeEnds(sim);
+  EXPECT_EQ(models, 4);  // the scene's two accelerometers, gyro and range scanner
+  const std::vector<std::vector<std::string>> spawns = {
+      {"spawn", "range", "Hokuyo"}, {"spawn", "accel", "Accelerometer"}, {"spawn", "gyro", "Gyro"}};
+  for (const std::vector<std::string>& spawn : spawns) {
+    r = sim.quillon(spawn);
+    ASSERT_EQ(r.exitCode, 0) << spawn[1] << ": " << r.err;
+  }
+  EXPECT_EQ(tubeEnds(sim), models + 3);
+  r = sim.quillon({"kill", "Gyro"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(tubeEnds(sim), models + 2);
+
+  r = sim.quillon({"start"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  sim.host().writeLine("step 5");
+  r = sim.quillon({"kill", "Hokuyo"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(tubeEnds(sim), models + 1);
+  r = sim.quillon(spawns[0]);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = sim.quillon(spawns[2]);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  sim.host().writeLine("step 5");
+  EXPECT_EQ(tubeEnds(sim), models + 3);
+  r = sim.quillon({"killall"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(tubeEnds(sim), models);
+  EXPECT_EQ(qtest::countOf(sim.host().err(), "host API error"), 0) << sim.host().err();
 }
 
 // A synchronised component whose process is killed: dropped at the tick that

@@ -244,6 +244,12 @@ int simTubeOpen(int dataHeader, const char* dataName, int readBufferSize, unsign
   return found == live().tubeHandles.end() ? live().nextTube++ : found->second;
 }
 
+int simTubeClose(int tubeHandle) {
+  record("simTubeClose", tubeHandle, tubeHandle);
+  live().closedTubes.push_back(tubeHandle);
+  return 1;
+}
+
 char* simTubeRead(int tubeHandle, int* dataLength) {
   record("simTubeRead", tubeHandle, tubeHandle);
   *dataLength = 0;

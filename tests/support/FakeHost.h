@@ -76,6 +76,7 @@ struct State {
   std::map<std::string, int> tubeHandles;            // tube name -> handle; missing: opened as nextTube
   int nextTube = 500;
   std::map<int, std::deque<std::string>> tubeMessages;  // tube handle -> messages waiting, oldest first
+  std::vector<int> closedTubes;                        // tube handles given to simTubeClose, in order
 
   std::map<int, float> jointPositions;  // missing: the read fails
   std::map<int, float> jointForces;     // missing: the read fails
