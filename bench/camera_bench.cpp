@@ -1,6 +1,8 @@
 // The camera's image conversion, 640 x 480 and 1280 x 720, beside the memcpy
 // of its input floats and its output bytes: convertImage as the component
-// calls it, each implementation of it on its own, and the plainest loop.
+// calls it, each implementation of it on its own, the literal loop (the
+// mapping as its definition reads, one channel at a time) and the guarded
+// loop the tests compare against.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +15,22 @@
 #include "tests/components/ReferenceKernels.h"
 
 namespace {
+
+// The conversion as its definition reads: v * 255 in single precision,
+// truncated to an int, its low 8 bits. The cast is undefined for a product no
+// int holds, which the inputs here (0 to 1) never give; the guarded loop
+// (reference::convertImage) defines that case and pays for it.
+void literalConvertImage(const float* rgb, int width, int height, unsigned char* bgr) {
+  for (int i = 0; i < height; ++i) {
+    for (int j = 0; j < width; ++j) {
+      const long s = (static_cast<long>(i) * width + j) * 3;
+      const long d = (static_cast<long>(height - 1 - i) * width + j) * 3;
+      bgr[d] = static_cast<unsigned char>(static_cast<int>(rgb[s + 2] * 255.0f));
+      bgr[d + 1] = static_cast<unsigned char>(static_cast<int>(rgb[s + 1] * 255.0f));
+      bgr[d + 2] = static_cast<unsigned char>(static_cast<int>(rgb[s] * 255.0f));
+    }
+  }
+}
 
 struct Picture {
   explicit Picture(const benchmark::State& state)
@@ -50,14 +68,17 @@ void againstMemcpy(benchmark::State& state, Convert convert) {
 
 void CameraConvertImage(benchmark::State& state) { againstMemcpy(state, quillon::convertImage); }
 
-void CameraPlainLoop(benchmark::State& state) { againstMemcpy(state, reference::convertImage); }
+void CameraLiteralLoop(benchmark::State& state) { againstMemcpy(state, literalConvertImage); }
+
+void CameraGuardedLoop(benchmark::State& state) { againstMemcpy(state, reference::convertImage); }
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->Args({640, 480})->Args({1280, 720})->ArgNames({"w", "h"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(CameraConvertImage)->Apply(sizes);
-BENCHMARK(CameraPlainLoop)->Apply(sizes);
+BENCHMARK(CameraLiteralLoop)->Apply(sizes);
+BENCHMARK(CameraGuardedLoop)->Apply(sizes);
 
 const bool conversionsRegistered =
     qbench::registerForms("CameraConversion", quillon::imageConversions, quillon::imageConversionCount, sizes,

@@ -1,8 +1,9 @@
-// The depth sensor's point cloud at 640 x 480, written into the component's
-// sequence type, beside the memset of the 14.7 MB cloud: fillPointCloud as
-// the component calls it (the ray table made beforehand, as at activation),
-// each form of it on its own, and the literal loop (four trigonometric calls
-// per pixel).
+// The depth sensor's point cloud at 320 x 240 and 640 x 480, written into the
+// component's sequence type, beside the memset of the cloud (3.7 and 14.7 MB):
+// fillPointCloud as the component calls it (the ray table made beforehand,
+// as at activation), each form of it on its own, the literal loop (four
+// trigonometric calls per pixel), and the floor of any fill that stores as
+// the avx2 one does: 32-byte stores of a constant over the whole cloud.
 #include <rtm/RTC.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
 
@@ -16,6 +17,10 @@
 #include "bench/FormBenchmarks.h"
 #include "components/PointCloudGeometry.h"
 #include "tests/components/ReferenceKernels.h"
+
+#ifdef QUILLON_X86_KERNEL_FORMS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -67,12 +72,34 @@ void DepthLiteralLoop(benchmark::State& state) {
   });
 }
 
+#ifdef QUILLON_X86_KERNEL_FORMS
+// What a fill costs that does nothing but store: one 32-byte store per four
+// doubles, as the avx2 fill stores its points.
+__attribute__((target("avx2"))) void storeConstant(double* out, size_t doubles) {
+  const __m256d value = _mm256_set1_pd(0.5);
+  for (size_t i = 0; i + 4 <= doubles; i += 4) _mm256_storeu_pd(out + i, value);
+}
+
+void DepthStoreFloor(benchmark::State& state) {
+  if (!quillon::cpuHasAvx2()) {
+    state.SkipWithError("not supported by this CPU");
+    return;
+  }
+  againstMemset(state, [](Sensor& s) {
+    storeConstant(&s.cloud.points.get_buffer()->point.x, s.cloud.points.length() * 6);
+  });
+}
+#endif
+
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Args({640, 480})->ArgNames({"w", "h"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+  b->Args({320, 240})->Args({640, 480})->ArgNames({"w", "h"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(DepthFillPointCloud)->Apply(sizes);
 BENCHMARK(DepthLiteralLoop)->Apply(sizes);
+#ifdef QUILLON_X86_KERNEL_FORMS
+BENCHMARK(DepthStoreFloor)->Apply(sizes);
+#endif
 
 const bool fillsRegistered = qbench::registerForms(
     "DepthCloudFill", quillon::cloudFills, quillon::cloudFillCount, sizes,

@@ -2,18 +2,24 @@
 // ports' public interface (so that it builds against either middleware): an
 // OutPort of this process pushes, with the flush subscription, to an InPort
 // of a second process (this program run with --receive) on 127.0.0.1, whose
-// reader thread reads each sample into the port's bound variable and reports
-// it back on a socket of its own. Each iteration first sends as many bytes
-// as the sample's payload through a plain TCP socket pair between the same
-// two processes, one block and a one-byte answer, as one put() is one
-// request and its reply: the anchor, what the machine allows for that size.
-// Both start once the reader has read the sample before, so that neither
-// shares the machine with the reader; the timed block follows an untimed one
-// and a read through it, so that it meets the socket at its best. Counters:
-// samples_per_s, MB_per_s (of payload), socket_us and x_socket (the anchor,
-// and the write's time over it: 2 or less is half the machine's limit or
-// more), read_us (the receiver's read() of one sample, beside the timed
-// part).
+// reader thread reads every sample that waits into the port's bound variable
+// and reports each read, with the time it ended, on a socket of its own.
+//
+// Measured at the sink and sustained: each iteration sends a burst of
+// samples back to back and counts the time from the first write to the end
+// of the receiver's read of the last one, and the samples it read. Beside
+// it, in the same iteration and in alternating order, the anchor: a burst of
+// as many blocks of the payload's size through a plain TCP socket pair
+// between the same two processes, each block answered with one byte before
+// the next goes, as each put() is one request and its reply; the receiver
+// reads each block whole into memory and reports the one that ends a burst.
+// Counters:
+// samples_per_s and MB_per_s (of payload) at the sink, socket_per_s, of_socket
+// (the ports' rate over the socket's), lost (samples written but never read:
+// the buffer overwrote them), write_us (the time inside one write(), which
+// returns with the put's reply: socket_us over it bounds of_socket, whatever
+// the receiver's reads cost), socket_us (one block of the socket's burst),
+// read_us (the receiver's read() of one sample).
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
@@ -25,7 +31,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -35,13 +43,13 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/AnchoredTiming.h"
 #include "bench/BenchManager.h"
 #include "bench/PortOwner.h"
 #include "runtime/OrbMessageLimit.h"
@@ -95,6 +103,8 @@ class Sink : public qbench::OwnedPort {
  public:
   // Reads every sample that waits; returns how many.
   virtual long readAll() = 0;
+  // The sequence number (tm.sec) of the last sample read.
+  virtual std::uint32_t lastSequence() const = 0;
 };
 
 template <class T>
@@ -110,6 +120,7 @@ class TypedSink : public Sink {
     }
     return n;
   }
+  std::uint32_t lastSequence() const override { return static_cast<std::uint32_t>(value_.tm.sec); }
 
  private:
   std::string name_;
@@ -144,29 +155,76 @@ void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
 }
 
-// Takes one connection and answers each block (its length, then its bytes)
-// with one byte.
-void answerBlocks(int listener) {
+std::uint64_t steadyNanoseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// What the receiver reports after each read of a port that delivered, and
+// after each block of the socket pair. The steady clock is the system's
+// monotonic clock, the same in both processes.
+struct ReadReport {
+  std::uint32_t sink;          // the port's index, or socketSink
+  std::uint32_t samples;       // samples (blocks) read
+  std::uint32_t sequence;      // the last one's sequence number
+  std::uint32_t unused;
+  std::uint64_t nanoseconds;   // the time the reads took
+  std::uint64_t endedAt;       // steadyNanoseconds() when they ended
+};
+
+const std::uint32_t socketSink = 3;
+
+// The receiver's end of the reports socket, shared by the reader and the
+// block thread.
+class Reports {
+ public:
+  void attach(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fd_ = fd;
+  }
+  bool send(const ReadReport& report) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fd_ >= 0 && writeFully(fd_, &report, sizeof(report));
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_ = -1;
+};
+
+// The header of a block: its length, its sequence number, and whether it
+// ends a burst.
+struct BlockHeader {
+  std::uint64_t size;
+  std::uint32_t sequence;
+  std::uint32_t last;
+};
+
+// Takes one connection and answers each block with one byte once it has
+// read it whole; reports the block that ends a burst, with the count since
+// the one before, after its answer.
+void answerBlocks(int listener, Reports& reports) {
   const int fd = accept(listener, nullptr, nullptr);
   if (fd < 0) return;
   noDelay(fd);
   std::vector<char> block;
-  std::uint64_t size = 0;
-  while (readFully(fd, &size, sizeof(size))) {
-    block.resize(size);
+  BlockHeader header = {0, 0, 0};
+  std::uint32_t blocks = 0;
+  while (readFully(fd, &header, sizeof(header))) {
+    block.resize(header.size);
     if (!readFully(fd, block.data(), block.size())) break;
+    const std::uint64_t endedAt = steadyNanoseconds();
+    ++blocks;
     const char answer = 1;
     if (!writeFully(fd, &answer, 1)) break;
+    if (header.last != 0) {
+      reports.send({socketSink, blocks, header.sequence, 0, 0, endedAt});
+      blocks = 0;
+    }
   }
   close(fd);
 }
-
-// What the reader reports after each read of a port that delivered.
-struct ReadReport {
-  std::uint32_t sink;          // the port's index
-  std::uint32_t samples;       // samples read
-  std::uint64_t nanoseconds;   // the time the reads took
-};
 
 // A listening socket on 127.0.0.1; its port in port, -1 on failure.
 int listenOnLoopback(int& port) {
@@ -207,7 +265,8 @@ int receive() {
   const int blocksListener = listenOnLoopback(blocksPort);
   const int readsListener = listenOnLoopback(readsPort);
   if (owner == nullptr || blocksListener < 0 || readsListener < 0) return 1;
-  std::thread blocks(answerBlocks, blocksListener);
+  Reports reports;
+  std::thread blocks(answerBlocks, blocksListener, std::ref(reports));
 
   for (Sink* sink : sinks) {
     CORBA::String_var ior = process.orb()->object_to_string(sink->reference());
@@ -217,24 +276,26 @@ int receive() {
 
   std::atomic<bool> done(false);
   std::thread reader([&] {
-    const int reports = accept(readsListener, nullptr, nullptr);
-    if (reports < 0) return;
-    noDelay(reports);
+    const int fd = accept(readsListener, nullptr, nullptr);
+    if (fd < 0) return;
+    noDelay(fd);
+    reports.attach(fd);
+    // Its polls wake when asked, not up to 50 us later, so that samples do
+    // not wait in the buffer for it.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!done) {
       for (std::uint32_t i = 0; i < sinks.size(); ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t start = steadyNanoseconds();
         const long samples = sinks[i]->readAll();
         if (samples == 0) continue;
-        const ReadReport report = {
-            i, static_cast<std::uint32_t>(samples),
-            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                           std::chrono::steady_clock::now() - start)
-                                           .count())};
-        if (!writeFully(reports, &report, sizeof(report))) done = true;
+        const std::uint64_t end = steadyNanoseconds();
+        if (!reports.send({i, static_cast<std::uint32_t>(samples), sinks[i]->lastSequence(), 0, end - start, end}))
+          done = true;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
-    close(reports);
+    reports.attach(-1);
+    close(fd);
   });
 
   std::string line;
@@ -328,27 +389,52 @@ class Sender {
   TypedSource<RTC::CameraImage>& image() { return *image_; }
   TypedSource<RTC::PointCloud>& cloud() { return *cloud_; }
 
-  // One block of size bytes to the receiver and its answer.
-  bool sendBlock(const std::vector<char>& block) {
-    const std::uint64_t size = block.size();
+  // One block to the receiver, its header and bytes in one call as a
+  // request goes, and its answer.
+  bool sendBlock(const std::vector<char>& block, std::uint32_t sequence, bool last) {
+    BlockHeader header = {block.size(), sequence, last ? 1u : 0u};
+    iovec parts[2] = {{&header, sizeof(header)}, {const_cast<char*>(block.data()), block.size()}};
+    size_t left = sizeof(header) + block.size();
+    while (left > 0) {
+      const ssize_t n = writev(socket_, parts, 2);
+      if (n <= 0) return false;
+      left -= static_cast<size_t>(n);
+      size_t sent = static_cast<size_t>(n);
+      for (iovec& part : parts) {
+        const size_t taken = sent < part.iov_len ? sent : part.iov_len;
+        part.iov_base = static_cast<char*>(part.iov_base) + taken;
+        part.iov_len -= taken;
+        sent -= taken;
+      }
+    }
     char answer = 0;
-    return writeFully(socket_, &size, sizeof(size)) && writeFully(socket_, block.data(), block.size()) &&
-           readFully(socket_, &answer, 1);
+    return readFully(socket_, &answer, 1);
   }
 
-  // Waits until the receiver has read samples samples from the port of that
-  // index in all; false if it stopped reporting.
-  bool awaitReads(std::uint32_t sink, long samples) {
-    while (readSamples_[sink] < samples) {
+  // What the receiver read of one sink up to a sequence number.
+  struct Reads {
+    long samples = 0;          // samples (blocks) read
+    double nanoseconds = 0.0;  // the time their reads took
+    std::uint64_t endedAt = 0; // when the read of the last one ended
+  };
+
+  // Takes the receiver's reports until it has read the sample (block) with
+  // that sequence number from the sink of that index; what it read of that
+  // sink since the call before. False if the receiver stopped reporting.
+  bool awaitSequence(std::uint32_t sink, std::uint32_t sequence, Reads& reads) {
+    reads = pending_[sink];
+    pending_[sink] = Reads();
+    while (!(reads.samples > 0 && lastSequence_[sink] == sequence)) {
       ReadReport report;
-      if (!readFully(reports_, &report, sizeof(report)) || report.sink >= 3) return false;
-      readSamples_[report.sink] += report.samples;
-      readNanoseconds_[report.sink] += report.nanoseconds;
+      if (!readFully(reports_, &report, sizeof(report)) || report.sink > socketSink) return false;
+      Reads& into = report.sink == sink ? reads : pending_[report.sink];
+      into.samples += report.samples;
+      into.nanoseconds += static_cast<double>(report.nanoseconds);
+      into.endedAt = report.endedAt;
+      lastSequence_[report.sink] = report.sequence;
     }
     return true;
   }
-  long readSamples(std::uint32_t sink) const { return readSamples_[sink]; }
-  double readNanoseconds(std::uint32_t sink) const { return static_cast<double>(readNanoseconds_[sink]); }
 
  private:
   qbench::BenchManager process_;
@@ -359,66 +445,95 @@ class Sender {
   TypedSource<RTC::PointCloud>* cloud_ = nullptr;
   int socket_ = -1;
   int reports_ = -1;
-  long readSamples_[3] = {0, 0, 0};
-  std::uint64_t readNanoseconds_[3] = {0, 0, 0};
+  Reads pending_[socketSink + 1];
+  std::uint32_t lastSequence_[socketSink + 1] = {0, 0, 0, 0};
   std::string failure_;
 };
 
 Sender* sender = nullptr;
 
-// Reads every cache line of block.
-unsigned touch(const std::vector<char>& block) {
-  unsigned sum = 0;
-  for (size_t i = 0; i < block.size(); i += 64) sum += static_cast<unsigned char>(block[i]);
-  return sum;
+// Sequence numbers, one series for all ports and the socket; 0 is never
+// sent.
+std::uint32_t nextSequence = 0;
+
+// A burst of count samples through the port, each written once the write
+// before has returned, as fast as the port takes them; false if a write
+// failed or the receiver stopped reporting. seconds runs from the first
+// write to the end of the receiver's read of the last one.
+// writeSeconds adds the time spent inside write().
+template <class T>
+bool portBurst(TypedSource<T>& source, std::uint32_t sink, T& sample, int count, double& seconds,
+               Sender::Reads& reads, double& writeSeconds) {
+  bool ok = true;
+  const std::uint64_t start = steadyNanoseconds();
+  std::uint64_t writing = 0;
+  for (int i = 0; i < count; ++i) {
+    sample.tm.sec = ++nextSequence;
+    const std::uint64_t before = steadyNanoseconds();
+    ok = source.write(sample) && ok;
+    writing += steadyNanoseconds() - before;
+  }
+  writeSeconds += static_cast<double>(writing) / 1e9;
+  ok = sender->awaitSequence(sink, nextSequence, reads) && ok;
+  seconds = static_cast<double>(reads.endedAt - start) / 1e9;
+  return ok;
+}
+
+// The same through the socket pair.
+bool socketBurst(const std::vector<char>& block, int count, double& seconds) {
+  bool ok = true;
+  const std::uint64_t start = steadyNanoseconds();
+  for (int i = 0; i < count; ++i) ok = sender->sendBlock(block, ++nextSequence, i + 1 == count) && ok;
+  Sender::Reads reads;
+  ok = sender->awaitSequence(socketSink, nextSequence, reads) && ok;
+  seconds = static_cast<double>(reads.endedAt - start) / 1e9;
+  return ok;
 }
 
 template <class T>
-void transfer(benchmark::State& state, TypedSource<T>& source, std::uint32_t sink, T& sample) {
+void transfer(benchmark::State& state, TypedSource<T>& source, std::uint32_t sink, T& sample, int burst) {
   if (!sender->failure().empty()) {
     state.SkipWithError(sender->failure().c_str());
     return;
   }
   const size_t bytes = payloadSize(sample);
   const std::vector<char> block(bytes, 'q');
-  bool ok = true;
+  double seconds = 0.0;
+  Sender::Reads reads;
   // Sizes the buffers on both sides.
-  long written = sender->readSamples(sink);
-  for (int i = 0; i < 3; ++i) {
-    ok = source.write(sample) && ok;
-    ok = sender->awaitReads(sink, ++written) && ok;
-  }
-  const long readBefore = sender->readSamples(sink);
-  const double readNanosecondsBefore = sender->readNanoseconds(sink);
   double writeSeconds = 0.0;
-  double socketSeconds = 0.0;
+  bool ok = portBurst(source, sink, sample, 3, seconds, reads, writeSeconds) && socketBurst(block, 3, seconds);
+  writeSeconds = 0.0;
+  double portSeconds = 0.0, socketSeconds = 0.0, readNanoseconds = 0.0;
+  long samplesRead = 0, written = 0, blocks = 0;
+  bool socketFirst = false;
   for (auto _ : state) {
-    ok = sender->awaitReads(sink, written) && ok;
-    // The socket at its best: its threads awake and the block in the cache
-    // (as the sample's payload is once marshalled), after an untimed block.
-    ok = sender->sendBlock(block) && ok;
-    benchmark::DoNotOptimize(touch(block));
-    const auto start = std::chrono::steady_clock::now();
-    ok = sender->sendBlock(block) && ok;
-    const auto middle = std::chrono::steady_clock::now();
-    ++sample.tm.sec;
-    ok = source.write(sample) && ok;
-    const double seconds = qbench::secondsBetween(middle, std::chrono::steady_clock::now());
-    ++written;
+    // Alternating order, so that neither always follows the other.
+    socketFirst = !socketFirst;
+    double socketBurstSeconds = 0.0;
+    if (socketFirst) ok = socketBurst(block, burst, socketBurstSeconds) && ok;
+    ok = portBurst(source, sink, sample, burst, seconds, reads, writeSeconds) && ok;
+    if (!socketFirst) ok = socketBurst(block, burst, socketBurstSeconds) && ok;
     state.SetIterationTime(seconds);
-    writeSeconds += seconds;
-    socketSeconds += qbench::secondsBetween(start, middle);
+    portSeconds += seconds;
+    socketSeconds += socketBurstSeconds;
+    samplesRead += reads.samples;
+    readNanoseconds += reads.nanoseconds;
+    written += burst;
+    blocks += burst;
   }
-  ok = sender->awaitReads(sink, written) && ok;
   if (!ok) state.SkipWithError("a write, a block or a read failed");
-  const double writes = static_cast<double>(state.iterations());
-  state.counters["samples_per_s"] = writeSeconds > 0.0 ? writes / writeSeconds : 0.0;
-  state.counters["MB_per_s"] = writeSeconds > 0.0 ? writes * static_cast<double>(bytes) / writeSeconds / 1e6 : 0.0;
+  const double rate = portSeconds > 0.0 ? static_cast<double>(samplesRead) / portSeconds : 0.0;
+  const double socketRate = socketSeconds > 0.0 ? static_cast<double>(blocks) / socketSeconds : 0.0;
+  state.counters["samples_per_s"] = rate;
+  state.counters["MB_per_s"] = rate * static_cast<double>(bytes) / 1e6;
   state.counters["payload_bytes"] = static_cast<double>(bytes);
-  state.counters["socket_us"] = benchmark::Counter(socketSeconds * 1e6, benchmark::Counter::kAvgIterations);
-  state.counters["x_socket"] = socketSeconds > 0.0 ? writeSeconds / socketSeconds : 0.0;
-  const long reads = sender->readSamples(sink) - readBefore;
-  state.counters["read_us"] = reads > 0 ? (sender->readNanoseconds(sink) - readNanosecondsBefore) / 1e3 / reads : 0.0;
+  state.counters["socket_per_s"] = socketRate;
+  state.counters["of_socket"] = socketRate > 0.0 ? rate / socketRate : 0.0;
+  state.counters["lost"] = static_cast<double>(written - samplesRead);
+  state.counters["write_us"] = written > 0 ? writeSeconds * 1e6 / static_cast<double>(written) : 0.0;
+  state.counters["socket_us"] = blocks > 0 ? socketSeconds * 1e6 / static_cast<double>(blocks) : 0.0;
+  state.counters["read_us"] = samplesRead > 0 ? readNanoseconds / 1e3 / static_cast<double>(samplesRead) : 0.0;
 }
 
 void registerTransfers() {
@@ -431,16 +546,16 @@ void registerTransfers() {
   makeSample(cloud, 640, 480);
   auto setUp = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMicrosecond); };
   setUp(benchmark::RegisterBenchmark("PortTransfer/TimedDoubleSeq/7", [](benchmark::State& state) {
-    transfer(state, sender->vector(), 0, vector);
+    transfer(state, sender->vector(), 0, vector, 2000);
   }));
   setUp(benchmark::RegisterBenchmark("PortTransfer/CameraImage/640x480", [](benchmark::State& state) {
-    transfer(state, sender->image(), 1, smallImage);
+    transfer(state, sender->image(), 1, smallImage, 200);
   }));
   setUp(benchmark::RegisterBenchmark("PortTransfer/CameraImage/1280x720", [](benchmark::State& state) {
-    transfer(state, sender->image(), 1, largeImage);
+    transfer(state, sender->image(), 1, largeImage, 60);
   }));
   setUp(benchmark::RegisterBenchmark("PortTransfer/PointCloud/640x480", [](benchmark::State& state) {
-    transfer(state, sender->cloud(), 2, cloud);
+    transfer(state, sender->cloud(), 2, cloud, 20);
   }));
 }
 

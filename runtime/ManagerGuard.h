@@ -6,7 +6,10 @@
 // component went, or none was left for a while) crashes in a second
 // shutdown(). The guard runs the ORB on a thread of its own that survives
 // the first, and keeps the manager from shutting itself down, so that its
-// own shutdown is the only one.
+// own shutdown is the only one. 1.1.2's shutdown() also lets the first
+// failed unbind of a component's name escape (the name removed by someone
+// else, a naming service that does not answer) and skips the rest of the
+// shutdown, the ORB's included: the guard then ends the ORB itself.
 #include <rtm/RTC.h>
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/Manager.h>
@@ -27,6 +30,18 @@ std::vector<std::string> ownShutdownOptions();
 // because the shutdown came first still joins.
 void serveThenJoin(CORBA::ORB_ptr orb, RTC::Manager& manager);
 
+// Of the names the manager had bound (in the order it unbinds them), the one
+// whose unbind raised NotFound with restOfName left ("a/b.c" form): the
+// first that ends in it; the first name when none does.
+std::string unboundName(const std::vector<std::string>& names, const std::string& restOfName);
+
+// The line for a shutdown that stopped at an unbind, e.g. "the manager's
+// shutdown could not unbind pc.host_cxt/DEDIRED0.rtc on corba.nameservers
+// (127.0.0.1:2809): CosNaming::NamingContext::NotFound (someone else
+// removed it); its ORB was shut down without it."
+std::string unbindFailureLine(const std::string& name, const std::string& nameServers,
+                              const std::string& why);
+
 class ManagerGuard {
  public:
   ManagerGuard() = default;
@@ -43,8 +58,10 @@ class ManagerGuard {
   // after activateManager().
   void serve(RTC::Manager& manager);
   // Shuts the served manager down and returns when the guard's thread has
-  // finished; later calls do nothing.
-  void shutdown();
+  // finished; later calls do nothing. When the manager's shutdown() threw,
+  // the guard deactivates the POA manager, destroys the POA, shuts the ORB
+  // down and returns unbindFailureLine() (empty after a clean shutdown).
+  std::string shutdown();
 
  private:
   RTC::Manager* manager_ = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "base/Output.h"
@@ -23,6 +24,7 @@ namespace {
 const std::chrono::milliseconds endPoll(10);
 
 std::atomic<bool> managerIsRunning(false);
+std::atomic<bool> managerIsStarting(false);
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,6 +50,8 @@ void reportNamingTimeout(const std::string& nameServers, const char* operation, 
 namespace quillon {
 
 bool managerRunning() { return managerIsRunning.load(); }
+
+bool managerStarting() { return managerIsStarting.load(); }
 
 void setManagerRunning(bool running) { managerIsRunning = running; }
 
@@ -86,6 +90,7 @@ int ManagerRunner::open(void*) {
 int ManagerRunner::svc() {
   // Shuts the manager down should anything below throw once it serves.
   quillon::ManagerGuard guard;
+  managerIsStarting = true;
   try {
     quillon::printLine(" - ManagerRunner::svc() starts.");
     const Clock::time_point startBegin = Clock::now();
@@ -99,6 +104,7 @@ int ManagerRunner::svc() {
                         "components may be missing there.");
     guard.serve(*manager);
     quillon::setManagerRunning(true);
+    managerIsStarting = false;
     while (!endFlag.load()) std::this_thread::sleep_for(endPoll);
     quillon::setManagerRunning(false);
     quillon::setServiceComponent(RTC::RTObject::_nil());
@@ -106,8 +112,9 @@ int ManagerRunner::svc() {
     manager->unloadAll();
     const Clock::time_point shutdownBegin = Clock::now();
     // The guard's thread is the second joiner that shutdown() waits for.
-    guard.shutdown();
+    const std::string failure = guard.shutdown();
     manager = nullptr;
+    if (!failure.empty()) quillon::printLine(" - ManagerRunner: " + failure);
     reportNamingTimeout(nameServers, "shutting the manager down", shutdownBegin,
                         "names may be left bound there.");
     quillon::printLine(" - ManagerRunner::svc() ends.");
@@ -118,6 +125,7 @@ int ManagerRunner::svc() {
     quillon::setManagerRunning(false);
     quillon::printLine(" - ManagerRunner::svc() failed.");
   }
+  managerIsStarting = false;
   return 0;
 }
 

@@ -36,6 +36,10 @@ void initializeModule(RTC::Manager* manager, const ServiceComponent& service);
 bool managerRunning();
 // Set by the runner; a test that runs a manager of its own sets it too.
 void setManagerRunning(bool running);
+// Whether the runner's manager is on its way up: from the runner's start
+// until it runs or failed. Its DEDIRED is in the naming service before it
+// takes spawns, so a spawn asked for meanwhile waits instead of failing.
+bool managerStarting();
 
 }  // namespace quillon
 

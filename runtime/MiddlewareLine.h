@@ -56,9 +56,14 @@ std::vector<std::string> lineManagerOptions();
 // through runManager(true), as its terminate() and join() expect.
 void serveManager(RTC::Manager& manager, std::thread& server);
 
-// Ends a manager that serveManager serves, and returns once it is down:
-// 1.x's shutdown() and the server's end; 2.0's terminate() and join(), which
-// deletes the manager: nothing may use it any more.
-void endManager(RTC::Manager& manager, std::thread& server);
+// Ends a manager that serveManager serves: 1.x's shutdown() (which may
+// throw; the server then still runs), after which the caller joins the
+// server; 2.0's terminate() and join(), which deletes the manager: nothing
+// may use it any more.
+void endManager(RTC::Manager& manager);
+
+// Whether the manager is still there after endManager (1.x), so that a
+// caller may end what a failed end left running.
+bool managerOutlivesItsEnd();
 
 }  // namespace quillon

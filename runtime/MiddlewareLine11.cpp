@@ -52,9 +52,8 @@ void serveManager(RTC::Manager& manager, std::thread& server) {
   server = std::thread([orb, &manager] { serveThenJoin(orb.in(), manager); });
 }
 
-void endManager(RTC::Manager& manager, std::thread& server) {
-  manager.shutdown();
-  server.join();
-}
+void endManager(RTC::Manager& manager) { manager.shutdown(); }
+
+bool managerOutlivesItsEnd() { return true; }
 
 }  // namespace quillon

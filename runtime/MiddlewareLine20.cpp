@@ -53,9 +53,11 @@ std::vector<std::string> lineManagerOptions() { return {"-o", "manager.terminati
 
 void serveManager(RTC::Manager& manager, std::thread&) { manager.runManager(true); }
 
-void endManager(RTC::Manager& manager, std::thread&) {
+void endManager(RTC::Manager& manager) {
   RTC::Manager::terminate();
   manager.join();
 }
+
+bool managerOutlivesItsEnd() { return false; }
 
 }  // namespace quillon

@@ -34,6 +34,13 @@ SyncTarget splitSyncTarget(const std::string& text) {
   return target;
 }
 
+std::string nameNotFoundLine(const std::string& path, const std::string& nameServer, const std::string& restOfName) {
+  const std::string missing = restOfName.empty() ? path : restOfName.substr(0, restOfName.find('/'));
+  std::string line = " --- " + missing + " not found in the naming service at " + nameServer;
+  if (missing != path) line += " (looking up " + path + ")";
+  return line;
+}
+
 }  // namespace quillon
 
 namespace {
@@ -79,8 +86,16 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target, std:
   CORBA::Object_var object;
   try {
     object = naming.resolve(target.path.c_str());
-  } catch (const CosNaming::NamingContext::NotFound&) {
+  } catch (const CosNaming::NamingContext::NotFound& e) {
     quillon::printLine(" --- Name resolve failed");
+    CORBA::String_var rest;
+    try {
+      rest = naming.toString(e.rest_of_name);
+    } catch (...) {
+      // No rest given: the whole path is named.
+    }
+    quillon::printLine(
+        quillon::nameNotFoundLine(target.path, target.nameServer, rest.in() != nullptr ? rest.in() : ""));
     return -1;
   }
   if (CORBA::is_nil(object)) {

@@ -59,8 +59,12 @@ q load "$scene"
 echo "== creating components for the scene's objects"
 q spawn robot Arm
 q spawn camera ArmCamera
-q spawn depth ArmDepth
-q spawn range Hokuyo
+# The depth sensor's pixels are angularResolution apart: its view angle over its
+# larger side, pi/3 over 32 pixels for ArmDepth (components/DepthRTC.md). The
+# scanner's maximum is its sensor's range, so that what it does not see shows
+# as no return.
+q spawn depth ArmDepth "${QUILLON_DEMO_DEPTH_ARG:-conf.default.angularResolution=0.0327249}"
+q spawn range Hokuyo "${QUILLON_DEMO_RANGE_ARG:-conf.default.maxRange=5}"
 q spawn accel Accelerometer
 q spawn gyro Gyro
 echo "== starting the simulation"

@@ -8,7 +8,7 @@ build=${QUILLON_BUILD_DIR:-$here/build}
 packages=(build-essential cmake pkg-config googletest libgtest-dev
           omniidl libomniorb4-dev libcos4-dev omniorb-nameserver omniorb-idl omniorb
           nlohmann-json3-dev libbenchmark-dev iproute2
-          libcpp-httplib-dev libpng-dev libssl-dev chromium)
+          libmicrohttpd-dev libcpp-httplib-dev libpng-dev libssl-dev chromium)
 # Node.js with npm, unless one is there already (it may come from elsewhere
 # than Debian, with npm inside).
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,33 +1,30 @@
 #!/usr/bin/env bash
-# Builds the project against a real OpenRTM-aist of ../shared/openrtm/ (1.1.2,
-# 1.2.2 or 2.0.2; installed first where missing) in build-openrtm-VERSION/ and
-# runs the portable tests there (ctest -LE bundled-only; the browser test,
-# which needs the bundled build's browser tools, is left to it). 1.x are found
-# through their openrtm-aist.pc, 2.0 through its shipped OpenRTMConfig.cmake.
-#
-#   scripts/test-openrtm.sh VERSION [ctest arguments...]
+# Builds the project against a real OpenRTM-aist VERSION (1.1.2, 1.2.2 or
+# 2.0.2) and runs every test that holds for either middleware (ctest -LE
+# bundled-only) in ./build-openrtm-VERSION; further arguments go to ctest.
+# The release comes from ../shared/openrtm beside the repository
+# ($QUILLON_OPENRTM_INSTALLER names another install.sh), whose install.sh
+# installs it once and prints its prefix. 1.x are found through their
+# openrtm-aist.pc, 2.0 through the CMake package it ships.
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-version=${1:?usage: $0 VERSION [ctest arguments...]}
+version=${1:?usage: scripts/test-openrtm.sh VERSION (1.1.2, 1.2.2 or 2.0.2) [ctest arguments]}
 shift
-# The installer is idempotent; without it, the build already in /opt.
-installer=$here/../shared/openrtm/install.sh
-if [ -f "$installer" ]; then
-  prefix=$(bash "$installer" "$version" | tail -n 1)
-else
-  prefix=/opt/openrtm-$version
-fi
-[ -d "$prefix" ] || { echo "$0: no OpenRTM-aist $version at $prefix" >&2; exit 1; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+installer=${QUILLON_OPENRTM_INSTALLER:-$here/../shared/openrtm/install.sh}
+[ -f "$installer" ] || { echo "test-openrtm.sh: no $installer" >&2; exit 2; }
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+prefix=$($sudo bash "$installer" "$version" | tail -n 1)
+[ -d "$prefix" ] || { echo "test-openrtm.sh: $installer printed no prefix" >&2; exit 2; }
 build=$here/build-openrtm-$version
 case "$version" in
   1.*) export PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
-       args=() ;;
-  2.*) args=(-DOpenRTM_DIR="$prefix/lib/openrtm-${version%.*}/cmake") ;;
-  *) echo "$0: unknown OpenRTM-aist version $version" >&2; exit 2 ;;
+       line_args="" ;;
+  2.*) line_args="-DOpenRTM_DIR=$prefix/lib/openrtm-${version%.*}/cmake" ;;
+  *) echo "test-openrtm.sh: unknown OpenRTM-aist version $version" >&2; exit 2 ;;
 esac
-export LD_LIBRARY_PATH=$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
-jobs=${QUILLON_JOBS:-$(nproc)}
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_MIDDLEWARE=openrtm "${args[@]}"
-cmake --build "$build" -j "$jobs"
+QUILLON_BUILD_DIR=$build \
+  QUILLON_CMAKE_ARGS="-DQUILLON_MIDDLEWARE=openrtm $line_args ${QUILLON_CMAKE_ARGS:-}" \
+  "$here/scripts/setup.sh"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'bundled-only|browser' "$@"
+# The browser test runs alone (RUN_SERIAL): it measures the host's speed.
+ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE bundled-only "$@"

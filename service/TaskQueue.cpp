@@ -12,6 +12,7 @@
 #include "base/HostApi.h"
 #include "base/HostErrorReports.h"
 #include "base/Output.h"
+#include "runtime/ManagerRunner.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
 #include "runtime/SyncRTC.h"
@@ -35,6 +36,13 @@ std::mutex requestLock;
 
 // Host thread only.
 bool aRunIsInProgress = false;
+
+// A spawn needs the runner's manager, which binds DEDIRED a moment before it
+// takes spawns: a spawn asked for in between is left for a later message.
+bool spawnIsNext() {
+  std::lock_guard<std::mutex> lock(taskLock);
+  return !taskQueue.empty() && quillon::componentKindOfTask(taskQueue.front().kind) != nullptr;
+}
 
 TaskResult failure() {
   TaskResult result;
@@ -224,6 +232,7 @@ void abandonRequests() {
 void noteRunInProgress(bool inProgress) { aRunIsInProgress = inProgress; }
 
 void executeNextTask() {
+  if (quillon::managerStarting() && spawnIsNext()) return;
   Task task = takeTask();
   if (!quillon::isExecutableKind(task.kind)) return;
   using quillon::printLine;

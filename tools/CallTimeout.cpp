@@ -29,14 +29,31 @@ bool isCallTimeout(const CORBA::SystemException& e) {
   return CORBA::TRANSIENT::_downcast(&e) != nullptr && e.minor() == omni::TRANSIENT_CallTimedout;
 }
 
+bool isMessageSizeFailure(const CORBA::SystemException& e) {
+  if (CORBA::MARSHAL::_downcast(&e) == nullptr) return false;
+  return e.minor() == omni::MARSHAL_MessageSizeExceedLimitOnClient ||
+         e.minor() == omni::MARSHAL_MessageSizeExceedLimitOnServer ||
+         e.minor() == omni::MARSHAL_MessageSizeExceedLimit;
+}
+
 std::string callFailure(const CORBA::SystemException& e, double timeoutSeconds) {
   std::ostringstream text;
   if (isCallTimeout(e)) {
     text << "did not answer within " << timeoutSeconds << " s";
-  } else {
-    text << "failed (CORBA::" << e._name() << ")";
+    return text.str();
   }
+  text << "failed (CORBA::" << e._name() << ")" << messageSizeHint(e);
   return text.str();
+}
+
+std::string messageSizeHint(const CORBA::SystemException& e) {
+  if (!isMessageSizeFailure(e)) return std::string();
+  if (e.minor() == omni::MARSHAL_MessageSizeExceedLimitOnServer) {
+    return ": a message exceeded the peer's message limit; raise giopMaxMsgSize there (corba.args: "
+           "-ORBgiopMaxMsgSize <bytes> in its rtc.conf, or the environment variable ORBgiopMaxMsgSize)";
+  }
+  return ": a message exceeded this program's message limit of " + std::to_string(omniORB::giopMaxMsgSize()) +
+         " bytes; raise it with the environment variable ORBgiopMaxMsgSize=<bytes>";
 }
 
 }  // namespace quillon

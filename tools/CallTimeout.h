@@ -26,7 +26,17 @@ void presetCallTimeout(double seconds);
 // Whether the exception is a call that ran out of time.
 bool isCallTimeout(const CORBA::SystemException& e);
 
-// "did not answer within 3 s" for a time-out, else "failed (CORBA::TRANSIENT)".
+// Whether omniORB refused a message above a giopMaxMsgSize: this program's
+// (a reply, or a request it sends) or the peer's.
+bool isMessageSizeFailure(const CORBA::SystemException& e);
+
+// "did not answer within 3 s" for a time-out; for a message above a limit
+// "failed (CORBA::MARSHAL): a message exceeded the peer's message limit; ..."
+// naming the setting; else "failed (CORBA::TRANSIENT)".
 std::string callFailure(const CORBA::SystemException& e, double timeoutSeconds);
+
+// For a message-size failure, ": a message exceeded ..." with the setting that
+// raises the limit; else empty.
+std::string messageSizeHint(const CORBA::SystemException& e);
 
 }  // namespace quillon

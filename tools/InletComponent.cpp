@@ -50,7 +50,13 @@ InletComponent* createInletComponent(RTC::Manager& manager, const std::string& t
 void retireInletComponent(RTC::Manager& manager, InletComponent* component) {
   if (component == nullptr) return;
   const std::string name = component->getInstanceName();
-  component->exit();
+  try {
+    component->exit();
+  } catch (...) {
+    // Its context or servant went first (OBJECT_NOT_EXIST); the manager's
+    // shutdown takes it down with the rest.
+    return;
+  }
   // The component may be gone from here on.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (manager.getComponent(name.c_str()) != nullptr && std::chrono::steady_clock::now() < deadline)

@@ -4,8 +4,10 @@
 
 #include <rtm/NVUtil.h>
 
+#include <chrono>
 #include <new>
 #include <sstream>
+#include <thread>
 
 namespace quillon {
 namespace {
@@ -150,9 +152,13 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
   RTC::ConnectorProfile profile;
   profile.name = CORBA::string_dup(name.c_str());
   profile.connector_id = CORBA::string_dup("");
+  // The input port first: a port's notify_disconnect tells the next one in
+  // the list before it unsubscribes itself, so the output port stops
+  // pushing before the input port deletes the servant its samples arrive at
+  // (1.1.2 crashes on a put still running in a servant deleted under it).
   profile.ports.length(2);
-  profile.ports[0] = RTC::PortService::_duplicate(out);
-  profile.ports[1] = RTC::PortService::_duplicate(in);
+  profile.ports[0] = RTC::PortService::_duplicate(in);
+  profile.ports[1] = RTC::PortService::_duplicate(out);
   std::vector<std::pair<std::string, std::string>> properties;
   auto set = [&properties](const std::string& key, const std::string& value) {
     if (value.empty()) return;
@@ -192,11 +198,20 @@ RTC::ReturnCode_t connectPorts(RTC::ConnectorProfile& profile) {
   return first->connect(profile);
 }
 
-void disconnectPorts(RTC::PortService_ptr port, const std::string& connectorId) {
+void disconnectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in, const std::string& connectorId) {
+  // The output port is the last in the profile: its notify_disconnect tells
+  // no other port and only unsubscribes its own side.
   try {
-    port->disconnect(connectorId.c_str());
+    out->notify_disconnect(connectorId.c_str());
   } catch (const CORBA::SystemException&) {
     // The peer went first: its side of the connection went with it.
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The whole connection from this side: the output port no longer knows it.
+  try {
+    in->disconnect(connectorId.c_str());
+  } catch (const CORBA::SystemException&) {
+    // Deactivated already: nothing is left to undo.
   }
 }
 

@@ -90,7 +90,7 @@ struct Subscription {
   std::vector<std::pair<std::string, std::string>> properties;
 };
 
-// The profile that connect() on one of the ports takes: ports [out, in], a
+// The profile that connect() on one of the ports takes: ports [in, out], a
 // new id, and every property as a string.
 RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService_ptr out,
                                        RTC::PortService_ptr in, const std::string& dataType,
@@ -101,8 +101,11 @@ RTC::ConnectorProfile connectorProfile(const std::string& name, RTC::PortService
 // CORBA system exceptions pass through.
 RTC::ReturnCode_t connectPorts(RTC::ConnectorProfile& profile);
 
-// Ends the connection; a peer that is gone or refuses is not an error, as
-// nothing is left to undo then.
-void disconnectPorts(RTC::PortService_ptr port, const std::string& connectorId);
+// Ends the connection between another component's output port and this
+// program's input port: the output port's side first, then, once a put it
+// may still be making has ended, the input port's. 1.1.2 crashes on a put
+// still running in an input port's servant deleted under it. A peer that is
+// gone or refuses is not an error, as nothing is left to undo then.
+void disconnectPorts(RTC::PortService_ptr out, RTC::PortService_ptr in, const std::string& connectorId);
 
 }  // namespace quillon

@@ -91,11 +91,8 @@ int run(const quillon::ClientCommand& command) {
   return code;
 }
 
-// The port tools need no simulator. A real 1.1 output port's profile carries
-// its last sample, an image or a cloud as well: the ORB takes messages as
-// large as the plug-in's.
+// The port tools need no simulator.
 int runPorts(const quillon::ClientCommand& command) {
-  quillon::raiseOrbMessageLimit();
   CORBA::ORB_var orb = quillon::initClientOrb("quillon", command.timeouts);
   const int code = quillon::runPortCommand(orb, command.nameServer, command.waitSeconds, command.timeouts.call,
                                            command.port, std::cout, std::cerr);
@@ -117,6 +114,10 @@ int main(int argc, char** argv) {
       std::cerr << quillon::usageErrorText("quillon", parsed.error);
       return kUsage;
     }
+    // A real 1.1 output port's profile carries its last sample, an image or a
+    // cloud as well: the ORB takes messages as large as the plug-in's. No
+    // thread runs yet, so setenv is safe.
+    quillon::raiseOrbMessageLimit();
     if (quillon::isPortCommand(parsed.command.name)) return runPorts(parsed.command);
     return run(parsed.command);
   } catch (const CORBA::Exception& e) {

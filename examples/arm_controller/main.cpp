@@ -22,6 +22,7 @@
 #include "examples/arm_controller/ArmController.h"
 #include "examples/arm_controller/ControllerLogic.h"
 #include "runtime/ManagerGuard.h"
+#include "runtime/OrbMessageLimit.h"
 
 namespace {
 
@@ -124,6 +125,10 @@ int run(const quillon::ControllerOptions& options) {
   // The guard keeps the manager from shutting itself down when the
   // component exits, so that its one shutdown at the end is safe.
   quillon::ManagerGuard guard;
+  // As the plug-in's: the samples it reads may be large (a user's image
+  // port); corba.args or the user's environment may set another limit. No
+  // thread runs yet, so setenv is safe.
+  quillon::raiseOrbMessageLimit();
   RTC::Manager* manager = quillon::ManagerGuard::init(options.managerArguments);
   manager->activateManager();
   ArmControllerInit(manager);

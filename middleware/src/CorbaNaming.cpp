@@ -87,8 +87,9 @@ namespace RTC
     CosNaming::NamingContext_var cxt = CosNaming::NamingContext::_duplicate(context);
     for (CORBA::ULong i = 0; i + 1 < len; ++i)
       {
-        cxt = bindOrResolveContext(cxt, subName(name, static_cast<CORBA::Long>(i),
-                                                static_cast<CORBA::Long>(i)));
+        const CosNaming::Name part(subName(name, static_cast<CORBA::Long>(i),
+                                           static_cast<CORBA::Long>(i)));
+        cxt = replace ? newOrResolvedContext(cxt, part) : bindOrResolveContext(cxt, part);
         if (CORBA::is_nil(cxt))
           {
             throw CannotProceed(context, subName(name, static_cast<CORBA::Long>(i)));
@@ -98,8 +99,28 @@ namespace RTC
                                   static_cast<CORBA::Long>(len - 1)), obj);
   }
 
+  // As 1.1.2's: the new context is bound as a plain object, so a compound
+  // name from above does not resolve through it.
   CosNaming::NamingContext_ptr
   CorbaNaming::bindOrResolveContext(CosNaming::NamingContext_ptr context,
+                                    const CosNaming::Name& name)
+  {
+    CosNaming::NamingContext_var made = newContext();
+    try
+      {
+        context->bind(name, made.in());
+        return made._retn();
+      }
+    catch (AlreadyBound&)
+      {
+        CORBA::Object_var obj = context->resolve(name);
+        return CosNaming::NamingContextExt::_narrow(obj);
+      }
+  }
+
+  // The step of a forced rebind: a context bound as a context.
+  CosNaming::NamingContext_ptr
+  CorbaNaming::newOrResolvedContext(CosNaming::NamingContext_ptr context,
                                     const CosNaming::Name& name)
   {
     try

@@ -15,15 +15,22 @@ const bin = process.env.QUILLON_BIN;
 const source = process.env.QUILLON_SOURCE;
 if (!bin || !source) throw new Error('QUILLON_BIN and QUILLON_SOURCE must name the build\'s bin folder and the source tree');
 
-function freePort() {
-  return new Promise((resolve, reject) => {
+// Below the kernel's ephemeral range (32768 and up), where the sockets of
+// other tests get their ports, as the C++ tests' freePort().
+function bindable(port) {
+  return new Promise((resolve) => {
     const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
   });
+}
+
+async function freePort() {
+  for (let attempt = 0; attempt < 1000; ++attempt) {
+    const port = 10000 + Math.floor(Math.random() * (32767 - 10000 + 1));
+    if (await bindable(port)) return port;
+  }
+  throw new Error('cannot find a free port');
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -90,6 +97,11 @@ function residentKiB(pid) {
 }
 
 class ViewerSession {
+  // realtime: the host steps at the pace of simulated time, not as fast as it can.
+  constructor({realtime = false} = {}) {
+    this.realtime = realtime;
+  }
+
   async start() {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillon-view-test-'));
     const namingPort = await freePort();
@@ -107,12 +119,16 @@ class ViewerSession {
     const env = {RTC_MANAGER_CONFIG: this.conf};
     this.host = new Child(path.join(bin, 'quillon-host'),
                           ['--scene', path.join(source, 'examples', 'arm.json'),
-                           '--plugin', path.join(bin, 'libv_repExtQuillon.so')], env);
+                           '--plugin', path.join(bin, 'libv_repExtQuillon.so'),
+                           ...(this.realtime ? ['--realtime'] : [])], env);
     // "wait" lets the host step, as fast as it can, while the simulation runs.
     this.feeder = setInterval(() => this.host.write('wait 0.2'), 200);
-    for (const [kind, object] of [['robot', 'Arm'], ['camera', 'ArmCamera'], ['depth', 'ArmDepth'],
-                                  ['range', 'Hokuyo'], ['accel', 'Accelerometer'], ['gyro', 'Gyro']]) {
-      this.quillon('spawn', kind, object);
+    // The depth sensor with the angle between its pixels (its view angle, pi/3,
+    // across its 32 columns), the scanner with its sensor's range (5 m) as its maximum.
+    for (const spawn of [['robot', 'Arm'], ['camera', 'ArmCamera'],
+                         ['depth', 'ArmDepth', 'conf.default.angularResolution=' + Math.PI / 3 / 32],
+                         ['range', 'Hokuyo', 'conf.default.maxRange=5'], ['accel', 'Accelerometer'], ['gyro', 'Gyro']]) {
+      this.quillon('spawn', ...spawn);
     }
     this.quillon('start');
     this.timeStep = Number(/([0-9.]+)/.exec(this.quillon('timestep'))[1]);
@@ -134,7 +150,7 @@ class ViewerSession {
   }
 
   // A page of the viewer, its console errors and failures recorded.
-  async open() {
+  async open(viewport = {width: 1300, height: 1400}) {
     const page = await this.browser.newPage();
     page.on('console', (m) => { if (m.type() === 'error') this.problems.push('console: ' + m.text()); });
     page.on('pageerror', (e) => this.problems.push('page error: ' + e.message));
@@ -142,7 +158,7 @@ class ViewerSession {
       // A closed page ends its event stream; that is no failure of the page.
       if (!page.isClosed() && !r.url().endsWith('/events')) this.problems.push('request failed: ' + r.url());
     });
-    await page.setViewport({width: 1300, height: 1400});
+    await page.setViewport(viewport);
     await page.goto(this.url);
     return page;
   }

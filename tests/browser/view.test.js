@@ -86,7 +86,7 @@ test('the point cloud view draws the cloud\'s points in their colours', async ()
   // The depth sensor sees the red box too: its points are drawn red.
   assert.ok(counted.reds > 20, counted.reds + ' red pixels of ' + counted.lit);
   const caption = await session.page.$eval('.panel[data-stream="DepthRTC0.pointCloud"] .caption', (e) => e.textContent);
-  assert.match(caption, /, 768 points$/);
+  assert.match(caption, /, 768 points, grid [0-9.]+ units$/);
 });
 
 test('the range scan is drawn as a polar plot', async () => {

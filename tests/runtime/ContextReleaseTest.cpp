@@ -134,8 +134,12 @@ TEST(ContextRelease, TheComponentsAddedToAContextAreTakenOutAsItGoes) {
     EXPECT_EQ(deletions, before + 1);
     if (!answers) {
       // It could not be taken out: it forgets the context and is exited in
-      // place, as the manager's shutdown would.
+      // place, as the manager's shutdown would. Its own context's stop()
+      // tells it on_shutdown through its deactivated servant: the first
+      // exit() raises OBJECT_NOT_EXIST, the second finds that context
+      // stopped and ends it.
       component->detach_context(handle);
+      EXPECT_THROW(component->exit(), CORBA::OBJECT_NOT_EXIST);
       EXPECT_EQ(component->exit(), RTC::RTC_OK);
       continue;
     }

@@ -763,8 +763,12 @@ TEST_F(HolderTest, ASynchronisedComponentThatIsGoneIsDroppedAtTheTickThatFindsIt
     capture([&] { local.killall(); });
     // The vanished one could not be taken out of the context that went: it
     // forgets it and is exited in place, as the manager's shutdown would.
+    // Its own context's stop() tells it on_shutdown through its deactivated
+    // servant: the first exit() raises OBJECT_NOT_EXIST, the second finds
+    // that context stopped and ends it.
     if (std::string(ending.how) != "vanished") continue;
     synced.impl->detach_context(handle);
+    EXPECT_THROW(synced.impl->exit(), CORBA::OBJECT_NOT_EXIST);
     EXPECT_EQ(synced.impl->exit(), RTC::RTC_OK);
   }
 }

@@ -1,10 +1,13 @@
 // The headless host and the plug-in against a naming service that takes
 // calls and never answers: omniNames stopped after the start, or a socket
 // that was never anything else. Each call is bounded by the plug-in's call
-// time-out, so the host thread, the runner and the end go on.
+// time-out, so the host thread, the runner and the end go on. And the end of
+// a host whose names are gone: the manager's shutdown() throws at the first
+// unbind that fails, and the plug-in still ends with its ORB.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -18,6 +21,12 @@ namespace {
 using outputorder::inOrder;
 
 const char* const managerUpLine = " --- Failed to create RTC.\n";
+
+std::string hostName() {
+  char name[256] = {};
+  gethostname(name, sizeof(name) - 1);
+  return name;
+}
 
 // Where out has a line that starts with head and ends with tail (the time
 // taken, between them, varies); npos when it has none.
@@ -107,6 +116,64 @@ TEST(NamingTimeout, TheEndUnbindsWithinTheTimeOutAndSaysSo) {
                       namingTail(names.address(), "2000", "names may be left bound there.")),
             std::string::npos)
       << out;
+  // The first unbind that timed out ended the manager's shutdown there.
+  EXPECT_EQ(qtest::countOf(out, " - ManagerRunner: the manager's shutdown could not unbind " + hostName() +
+                                    ".host_cxt/DEDIRED0.rtc on corba.nameservers (" + names.address() +
+                                    "): CORBA::TIMEOUT (the naming service did not answer within the call "
+                                    "time-out); its ORB was shut down without it.\n"),
+            1)
+      << out;
+}
+
+// A host that quits once its DEDIRED's name was removed by someone else
+// (another host of the same machine quitting, a user's rtdel), or once its
+// naming service has gone: the manager's shutdown() throws NotFound or
+// TRANSIENT at that unbind and skips the ORB's shutdown; the plug-in ends it
+// and says which name, and the host exits 0.
+TEST(NamesGone, TheEndSaysWhichNameCouldNotBeUnboundAndEndsCleanly) {
+  struct Case {
+    const char* what;
+    bool removeName;  // else the naming service is stopped
+    const char* exception;
+    const char* why;
+  };
+  // The connection to a naming service that went fails as COMM_FAILURE or
+  // TRANSIENT, depending on where the ORB notices.
+  const Case cases[] = {
+      {"name removed", true, "CosNaming::NamingContext::NotFound", " (someone else removed it)"},
+      {"naming service gone", false, "CORBA::", " (the naming service is not reachable)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<qtest::NameServer> names(new qtest::NameServer());
+    const std::string address = names->address();
+    Host host(address, "");
+    ASSERT_TRUE(host.waitForManager()) << host.process().out();
+    const std::string dedired = hostName() + ".host_cxt/DEDIRED0.rtc";
+    if (c.removeName) {
+      const qtest::ProcessResult removed = qtest::runProcess(
+          {"/usr/bin/nameclt", "-ORBInitRef", "NameService=corbaloc::" + address + "/NameService", "unbind",
+           dedired},
+          "", 10.0);
+      ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    } else {
+      names.reset();
+    }
+    host.process().writeLine("quit");
+    host.process().closeStdin();
+    EXPECT_EQ(host.process().wait(40), 0);
+    const std::string out = host.process().out();
+    EXPECT_NE(timedLine(out,
+                        " - ManagerRunner: the manager's shutdown could not unbind " + dedired +
+                            " on corba.nameservers (" + address + "): " + c.exception,
+                        c.why + std::string("; its ORB was shut down without it.")),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(inOrder(out, {" - ManagerRunner::svc() ending.", " - ManagerRunner::svc() ends.",
+                              "exiting v_repEnd"}))
+        << out;
+    EXPECT_EQ(qtest::countOf(out, "svc() failed"), 0) << out;
+  }
 }
 
 // Silent from the start: the manager's contact in its initialisation is

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "runtime/MiddlewareLine.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/Spawn.h"
+#include "service/TaskQueue.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -93,6 +95,63 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
       << out;
   EXPECT_EQ(out.size() - out.rfind(ending), ending.size()) << out;
   EXPECT_TRUE(CORBA::is_nil(manager.getPOA()));
+}
+
+std::atomic<bool> moduleInitDone(false);
+std::atomic<bool> moduleInitMayReturn(false);
+
+// The plug-in's module initialisation, held until the test lets it return:
+// DEDIRED exists, and the manager does not take spawns yet.
+void heldModuleInit(RTC::Manager* manager) {
+  moduleInit(manager);
+  moduleInitDone = true;
+  while (!moduleInitMayReturn) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(ManagerRunner, ASpawnRequestedWhileTheManagerStartsWaitsForIt) {
+  fakehost::Scope fakeHost;
+  fakehost::addObject(11, "box", 0);
+  qtest::TempDir dir;
+  std::string conf = qtest::writeRtcConf(dir, "");
+  setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
+
+  ::testing::internal::CaptureStdout();
+  ManagerRunner* runner = new ManagerRunner(heldModuleInit);
+  EXPECT_EQ(runner->open(0), 0);
+  for (int i = 0; i < 3000 && !moduleInitDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(moduleInitDone.load());
+  ASSERT_TRUE(quillon::managerStarting());
+
+  Task task;
+  task.kind = SPAWNOBJECT;
+  task.subject = "box";
+  std::atomic<bool> answered(false);
+  TaskResult result;
+  std::thread client([&] {
+    result = requestTask(task);
+    answered = true;
+  });
+  // Host messages while the manager starts leave the spawn queued.
+  for (int i = 0; i < 50; ++i) {
+    executeNextTask();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(answered.load());
+
+  moduleInitMayReturn = true;
+  for (int i = 0; i < 3000 && !answered; ++i) {
+    executeNextTask();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  client.join();
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(rtcHolder().entries().size(), 1u);
+  rtcHolder().clear();
+
+  runner->end();
+  delete runner;
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("not running yet"), std::string::npos) << out;
 }
 
 // Creating DEDIRED fails when no component can get its context type; the

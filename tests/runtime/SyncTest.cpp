@@ -156,7 +156,7 @@ TEST_F(SyncTest, AComponentThePlugInAlreadyDrivesIsRefusedBeforeAnyContextIsMade
 
 struct FailureCase {
   const char* suffix;  // after the name server's address
-  const char* lines;   // after the three header lines
+  std::string lines;   // after the three header lines
 };
 
 TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
@@ -176,7 +176,10 @@ TEST_F(SyncTest, FailuresPrintTheirLineAndRegisterNothing) {
   naming.rebindByString("ghost.rtc", ghost.in());
 
   const FailureCase cases[] = {
-      {"/nobody.rtc", " --- Name resolve failed\n"},
+      {"/nobody.rtc", " --- Name resolve failed\n --- nobody.rtc not found in the naming service at " +
+                          nameServer->address() + "\n"},
+      {"/lab.host_cxt/nobody.rtc", " --- Name resolve failed\n --- lab.host_cxt not found in the naming service at " +
+                                       nameServer->address() + " (looking up lab.host_cxt/nobody.rtc)\n"},
       {"/refusing.rtc",
        " --- EC[0]'s rate = 1000\n --- Creating SynchExtTriggerEC\n --- Add Component to ExecutionContext.\n"
        " --- addComponent failed.\n"},

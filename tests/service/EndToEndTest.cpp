@@ -1031,7 +1031,12 @@ TEST(ServiceEndToEnd, ASpawnWithABadHandleFailsAtActivation) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // The holder's activation is accepted; the component's own runs at the first step.
   EXPECT_TRUE(sim.host().waitForOutput(" - Starting RobotRTC(ArmCamera)\n", 20)) << sim.host().out();
-  EXPECT_TRUE(sim.host().waitForOutput(" -- EC interval = 0.001\n -- Succeeded.\n", 20)) << sim.host().out();
+  // The servant's line for the start's answer may come between the two.
+  EXPECT_TRUE(sim.host().waitForOutput(" -- Succeeded.\n", 20)) << sim.host().out();
+  const std::string started = sim.host().out();
+  const std::string::size_type interval = started.find(" -- EC interval = 0.001\n");
+  ASSERT_NE(interval, std::string::npos) << started;
+  EXPECT_NE(started.find(" -- Succeeded.\n", interval), std::string::npos) << started;
   sim.host().writeLine("step 2");
   EXPECT_TRUE(sim.host().waitForOutput(" - Activating CameraRTC: ArmCamera\n -- Resolution Request Failed.\n", 20))
       << sim.host().out();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -137,20 +138,37 @@ std::string writeFile(const std::string& path, const std::string& text) {
   return path;
 }
 
-int freePort() {
+namespace {
+bool bindable(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-    if (s >= 0) close(s);
-    throw std::runtime_error("cannot find a free port");
-  }
-  socklen_t len = sizeof(addr);
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
   close(s);
-  return ntohs(addr.sin_port);
+  return ok;
+}
+}  // namespace
+
+// Below the kernel's ephemeral range (32768 and up), where every ORB endpoint,
+// viewer and client socket of the tests running beside this one gets its
+// port: a port picked there and released could be taken by one of them before
+// the server meant for it binds, and a client would then talk GIOP to another
+// test's process. Picked at random, so that tests starting together rarely
+// pick the same one.
+int freePort() {
+  static std::mutex mutex;
+  static std::mt19937 pick(static_cast<std::mt19937::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ (getpid() << 16)));
+  std::lock_guard<std::mutex> guard(mutex);
+  std::uniform_int_distribution<int> ports(firstTestPort, lastTestPort);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int port = ports(pick);
+    if (bindable(port)) return port;
+  }
+  throw std::runtime_error("cannot find a free port");
 }
 
 namespace {

@@ -84,7 +84,10 @@ class SavedVariable {
   std::string value_;
 };
 
-// A free TCP port on 127.0.0.1 (bound and released at once).
+// A free TCP port on 127.0.0.1 (bound and released at once), between
+// firstTestPort and lastTestPort.
+constexpr int firstTestPort = 10000;
+constexpr int lastTestPort = 32767;
 int freePort();
 
 // Writes rtc.conf into dir: ORB endpoints on 127.0.0.1 only, naming at the

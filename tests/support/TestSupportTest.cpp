@@ -37,6 +37,17 @@ TEST(TestSupport, NameServerAnswersOnLoopback) {
   EXPECT_EQ(0, r.exitCode) << r.err;
 }
 
+// Test servers stay out of the kernel's ephemeral ports (32768 and up).
+TEST(TestSupport, FreePortsLieBelowTheEphemeralRange) {
+  for (int i = 0; i < 20; ++i) {
+    const int port = qtest::freePort();
+    EXPECT_GE(port, qtest::firstTestPort);
+    EXPECT_LT(port, 32768);
+  }
+  qtest::NameServer ns;
+  EXPECT_LT(ns.port(), 32768);
+}
+
 TEST(TestSupport, CountOfCountsWholeOccurrences) {
   EXPECT_EQ(2, qtest::countOf("a-b-a-b", "a-b"));
   EXPECT_EQ(1, qtest::countOf("aaa", "aa"));

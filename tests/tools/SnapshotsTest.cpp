@@ -115,7 +115,11 @@ TEST(PlyCloud, EveryPointWithRedGreenBlueAsTheHeaderDeclares) {
     const ttest::Ply ply = ttest::readPly(bytes);
     ASSERT_TRUE(ply.ok) << ply.error;
     EXPECT_EQ("binary_little_endian 1.0", ply.format);
-    EXPECT_EQ(std::vector<std::string>({"DepthRTC0.pointCloud t=3.250000000"}), ply.comments);
+    ASSERT_EQ(2u, ply.comments.size());
+    EXPECT_EQ("DepthRTC0.pointCloud t=3.250000000", ply.comments[0]);
+    EXPECT_EQ(0u, ply.comments[1].find("frame of DepthRTC clouds: x along the sensor's view, y to the right and z up "
+                                       "in its picture (left-handed); distances in depth-buffer units"))
+        << ply.comments[1];
     EXPECT_EQ(std::vector<std::string>({"float x", "float y", "float z", "uchar red", "uchar green", "uchar blue"}),
               ply.properties);
     ASSERT_EQ(3u, ply.vertices.size());
@@ -279,7 +283,8 @@ TEST_F(SaverTest, EachKindOfSampleInItsFile) {
   ASSERT_EQ(1u, ply.vertices.size());
   EXPECT_EQ(200, ply.vertices[0].at("red"));
   EXPECT_EQ(50, ply.vertices[0].at("blue"));
-  EXPECT_EQ(std::vector<std::string>({"DepthRTC0.pointCloud t=3.250000000"}), ply.comments);
+  ASSERT_EQ(2u, ply.comments.size());
+  EXPECT_EQ("DepthRTC0.pointCloud t=3.250000000", ply.comments[0]);
   EXPECT_EQ("time,angle,range\n4.000000000,0,1.25\n4.000000000,0.5,3\n",
             ttest::readFile(dir_.file("RangeRTC0-range-000004.000000000.csv")));
   EXPECT_EQ(3u, ttest::filesIn(dir_.path()).size());

@@ -1,5 +1,7 @@
 // The viewer's command line, its reading of the simulation's state, the
 // messages the page parses, and the host check of its server.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -8,9 +10,10 @@
 #include <vector>
 
 #include "tools/view/SimulationState.h"
+#include "tools/view/SimulatorControl.h"
 #include "tools/view/StreamEvents.h"
 #include "tools/view/ViewOptions.h"
-#include "tools/view/ViewServer.h"
+#include "tools/view/HostCheck.h"
 
 namespace {
 
@@ -26,14 +29,15 @@ TEST(ViewOptions, DefaultsAndEachOption) {
   EXPECT_EQ(3.0, p.options.timeoutSeconds);
   EXPECT_TRUE(p.options.components.empty());
 
-  p = quillon::parseViewArguments({"-n", "ns:3000", "--port", "0", "--bind", "0.0.0.0", "--timeout", "0.5",
-                                   "--rate", "5", "--path", "other/DEDIRED0.rtc", "--cloud-colours", "rgb",
+  p = quillon::parseViewArguments({"-n", "ns:3000", "--port", "0", "--bind", "0.0.0.0", "--allow-host", "lab",
+                                   "--allow-host", "pc.lan", "--timeout", "0.5", "--rate", "5", "--path", "other/DEDIRED0.rtc", "--cloud-colours", "rgb",
                                    "CameraRTC0", "far.host_cxt/RangeRTC1.rtc"},
                                   "pc");
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ("ns:3000", p.options.nameServer);
   EXPECT_EQ(0, p.options.port);
   EXPECT_EQ("0.0.0.0", p.options.address);
+  EXPECT_EQ((std::vector<std::string>{"lab", "pc.lan"}), p.options.allowHosts);
   EXPECT_EQ(0.5, p.options.timeoutSeconds);
   EXPECT_EQ(5.0, p.options.rate);
   EXPECT_EQ("other/DEDIRED0.rtc", p.options.simulatorPath);
@@ -128,6 +132,18 @@ TEST(StreamEvents, KindsAndTheListThePageReads) {
   EXPECT_EQ("series", s["kind"]);
   EXPECT_EQ("gyro", s["port"]);
   EXPECT_EQ(json::array({"avx", "avy", "avz"}), s["labels"]);
+  EXPECT_EQ("rad/s", s["units"]);
+
+  // A robot's joints name its lines, in their list's order.
+  quillon::StreamInfo joints = gyro;
+  joints.port = "currentForce";
+  joints.dataType = "IDL:RTC/TimedDoubleSeq:1.0";
+  joints.labels = quillon::jointListNames("Arm_joint1, Arm_joint2 extra,,Arm_joint3,");
+  const json robot = json::parse(quillon::streamsJson({joints}))["streams"][0];
+  EXPECT_EQ(json::array({"Arm_joint1", "Arm_joint2", "", "Arm_joint3"}), robot["labels"]);
+  EXPECT_EQ("N·m (N for a prismatic joint)", robot["units"]);
+  EXPECT_TRUE(quillon::jointListNames("").empty());
+  EXPECT_EQ("", quillon::seriesUnits("IDL:RTC/TimedDoubleSeq:1.0", "out"));
 }
 
 TEST(StreamEvents, FramesAndRowsCarryTheirTimeAndData) {
@@ -169,16 +185,64 @@ TEST(StreamEvents, FramesAndRowsCarryTheirTimeAndData) {
   EXPECT_EQ(1.25, sim["time"]);
   EXPECT_EQ("running", sim["state"]);
   EXPECT_EQ(true, sim["reachable"]);
+  // An unreachable simulator tells no time, not the last one read nor 0.
+  const json lost = json::parse(quillon::simulationJson(0.0, quillon::SimulationState::Unknown, false, "gone"));
+  EXPECT_TRUE(lost["time"].is_null());
+  EXPECT_EQ("gone", lost["message"]);
 }
 
-TEST(ViewServer, AnswersOnLoopbackOnlyToLoopbackNames) {
+TEST(SimulatorControl, ACommandThatChangesNothingSaysWhatIsSo) {
+  using S = quillon::SimulationState;
+  const struct {
+    const char* command;
+    S state;
+    const char* words;
+  } cases[] = {{"start", S::Running, "the simulation is already running"},
+               {"pause", S::Paused, "the simulation is already paused"},
+               {"stop", S::Stopped, "the simulation is already stopped"},
+               {"start", S::Paused, ""}, {"start", S::Stopped, ""}, {"pause", S::Running, ""},
+               {"stop", S::Running, ""}, {"stop", S::Paused, ""}, {"pause", S::Unknown, ""}};
+  for (const auto& c : cases) EXPECT_EQ(c.words, quillon::alreadySo(c.command, c.state)) << c.command;
+}
+
+TEST(HostCheck, AnswersOnlyToNamesOfThisMachineWhateverTheBind) {
+  // Served on every address: the loopback names, this machine's, and one added.
+  const std::vector<std::string> allowed = quillon::allowedHostNames("0.0.0.0", false, {"Viewer.Lab"});
   const struct {
     const char* host;
     bool ok;
-  } cases[] = {{"127.0.0.1:8090", true}, {"localhost:8090", true}, {"[::1]:8090", true}, {"localhost", true},
-               {"127.0.0.1:8091", false}, {"evil.example:8090", false}, {"127.0.0.1.evil.example:8090", false},
-               {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(c.ok, quillon::loopbackHost(c.host, 8090)) << c.host;
+  } cases[] = {{"127.0.0.1:8090", true}, {"localhost:8090", true}, {"LOCALHOST", true}, {"[::1]:8090", true},
+               {"127.0.0.2:8090", true}, {"127.255.0.9", true}, {"[::ffff:127.0.0.3]:8090", true},
+               {"viewer.lab:8090", true}, {"127.0.0.1:8091", false}, {"127.0.0.1:", false},
+               {"evil.example:8090", false}, {"127.0.0.1.evil.example:8090", false}, {"[::1", false},
+               {"[::1]x", false}, {"0.0.0.0:8090", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(c.ok, quillon::allowedHost(c.host, 8090, allowed)) << c.host;
+  char name[256] = {0};
+  ASSERT_EQ(0, gethostname(name, sizeof name - 1));
+  EXPECT_TRUE(quillon::allowedHost(std::string(name) + ":8090", 8090, allowed)) << name;
+
+  // Bound to one address: that one too, but not this machine's other names.
+  const std::vector<std::string> one = quillon::allowedHostNames("192.0.2.7", false, {});
+  EXPECT_TRUE(quillon::allowedHost("192.0.2.7:8090", 8090, one));
+  EXPECT_FALSE(quillon::allowedHost("viewer.lab:8090", 8090, one));
+  // On loopback: the loopback names only.
+  const std::vector<std::string> local = quillon::allowedHostNames("127.0.0.2", true, {});
+  EXPECT_EQ((std::vector<std::string>{"localhost", "127.0.0.1", "::1", "127.0.0.2"}), local);
+  EXPECT_FALSE(quillon::allowedHost(std::string(name) + ":8090", 8090, local));
+}
+
+TEST(HostCheck, LoopbackIsAllOf127And1) {
+  for (const char* a : {"127.0.0.1", "127.0.0.2", "127.1.2.3", "::1", "[::1]", "::ffff:127.0.0.9"})
+    EXPECT_TRUE(quillon::loopbackLiteral(a)) << a;
+  for (const char* a : {"0.0.0.0", "::", "128.0.0.1", "10.0.0.1", "::ffff:10.0.0.1", "localhost", ""})
+    EXPECT_FALSE(quillon::loopbackLiteral(a)) << a;
+}
+
+TEST(HostCheck, TheLineSaysWhoCanReachThePage) {
+  EXPECT_EQ("quillon-view: serving beyond this machine: whoever reaches any address of this machine on port 8090 "
+            "sees the page and can start, pause and stop the simulation; it answers to localhost, 127.0.0.1, "
+            "[::1], pc (--allow-host adds a name)",
+            quillon::reachLine("0.0.0.0", 8090, {"localhost", "127.0.0.1", "::1", "pc"}));
 }
 
 }  // namespace

@@ -6,13 +6,18 @@
 
 #include <rtm/NVUtil.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -52,16 +57,19 @@ class Viewer {
     if (process_->waitForOutput("/\n", 30)) {
       std::smatch m;
       const std::string out = process_->out();
-      if (std::regex_search(out, m, std::regex("serving http://127\\.0\\.0\\.1:(\\d+)/\n")))
-        port_ = std::stoi(m[1].str());
+      if (std::regex_search(out, m, std::regex("serving http://([0-9.]+):(\\d+)/\n"))) {
+        address_ = m[1].str();
+        port_ = std::stoi(m[2].str());
+      }
     }
   }
   ~Viewer() { process_->kill(); }
 
   int port() const { return port_; }
+  const std::string& address() const { return address_; }
   qtest::BackgroundProcess& process() { return *process_; }
   std::unique_ptr<httplib::Client> client() const {
-    std::unique_ptr<httplib::Client> c(new httplib::Client("127.0.0.1", port_));
+    std::unique_ptr<httplib::Client> c(new httplib::Client(address_, port_));
     c->set_read_timeout(20, 0);
     return c;
   }
@@ -91,8 +99,70 @@ class Viewer {
 
  private:
   std::unique_ptr<qtest::BackgroundProcess> process_;
+  std::string address_ = "127.0.0.1";
   int port_ = -1;
 };
+
+// A raw connection to the viewer, for requests no HTTP client would send.
+class RawClient {
+ public:
+  RawClient(const std::string& address, int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    timeval t{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  // Whether the server closed the connection (seen by answer()).
+  bool closed() const { return closed_; }
+  // Whether all of text went out.
+  bool send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // What the server wrote until it closed, or until seconds passed.
+  std::string answer(double seconds) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+};
+
+// A sanitizer keeps memory of its own for each thread and allocation: the
+// viewer's memory is bounded in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+long residentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+  return -1;
+}
 
 class ViewTest : public ::testing::Test {
  protected:
@@ -198,17 +268,24 @@ TEST_F(ViewTest, ControlsNeedTheirHeaderAndTheServerItsOwnName) {
   auto paused = client->Post("/api/pause", httplib::Headers{{"X-Quillon-Control", "1"}}, "", "text/plain");
   ASSERT_TRUE(paused);
   EXPECT_EQ(200, paused->status) << paused->body;
-  EXPECT_EQ(json({{"ok", true}, {"message", "pause: RETVAL_OK"}}), json::parse(paused->body));
+  EXPECT_EQ(json({{"ok", true}, {"message", "pause: RETVAL_OK"}, {"state", "running"}}), json::parse(paused->body));
   const double t1 = sim_.simulationTime();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(t1, sim_.simulationTime());
   EXPECT_TRUE(viewer.awaitStatus([&](const json&) { return viewer.state() == "paused"; }));
 
-  // A pause while paused is the service's failure, told as it is.
+  // A command that changes nothing says what is already so (the service refuses it without a word why).
   auto again = client->Post("/api/pause", httplib::Headers{{"X-Quillon-Control", "1"}}, "", "text/plain");
   ASSERT_TRUE(again);
-  EXPECT_EQ(502, again->status);
-  EXPECT_EQ("pause: RETVAL_UNKNOWN_ERROR", json::parse(again->body)["message"]);
+  EXPECT_EQ(200, again->status);
+  EXPECT_EQ(json({{"ok", true}, {"message", "the simulation is already paused"}, {"state", "paused"}}),
+            json::parse(again->body));
+  ASSERT_EQ(0, sim_.quillon({"stop"}).exitCode);
+  EXPECT_TRUE(viewer.awaitStatus([&](const json&) { return viewer.state() == "stopped"; }));
+  auto stopped = client->Post("/api/stop", httplib::Headers{{"X-Quillon-Control", "1"}}, "", "text/plain");
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(200, stopped->status);
+  EXPECT_EQ("the simulation is already stopped", json::parse(stopped->body)["message"]);
 
   auto foreign = client->Get("/", httplib::Headers{{"Host", "viewer.example:" + std::to_string(viewer.port())}});
   ASSERT_TRUE(foreign);
@@ -246,6 +323,114 @@ TEST_F(ViewTest, ASimulatorThatStopsAnsweringTimesOutWithALineNamingIt) {
   ASSERT_TRUE(status.contains("simulation") && status["simulation"].is_object()) << status.dump();
   EXPECT_EQ(false, status["simulation"]["reachable"]) << status.dump();
   EXPECT_TRUE(viewer.process().waitForOutput("quillon-view: linked to " + peer + "\n", 30));
+}
+
+TEST_F(ViewTest, SubscribesAgainToAComponentWhoseConnectionsWereDropped) {
+  Viewer viewer(sim_, {});
+  ASSERT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; })) << viewer.process().err();
+  // The writer's side ends them, as it does with a reader that did not answer in time.
+  quillon::Naming naming(testOrb(), sim_.nameServer());
+  RTC::RTObject_var camera = naming.resolveComponent(localHostname() + ".host_cxt/CameraRTC0.rtc");
+  const auto connections = [&]() -> std::size_t {
+    for (const quillon::Port& port : quillon::componentPorts(camera.in()))
+      if (port.info.name == "image") return port.info.connections;
+    return 99;
+  };
+  ASSERT_EQ(1u, connections());
+  for (const quillon::Port& port : quillon::componentPorts(camera.in())) {
+    RTC::ConnectorProfileList_var connectors = port.ref->get_connector_profiles();
+    for (CORBA::ULong i = 0; i < connectors->length(); ++i) port.ref->disconnect(connectors[i].connector_id);
+  }
+  EXPECT_EQ(0u, connections());
+  EXPECT_TRUE(viewer.process().waitForOutput(
+      "quillon-view: the connections of " + localHostname() + ".host_cxt/CameraRTC0.rtc were dropped; subscribing again\n",
+      20))
+      << viewer.process().out();
+  bool again = false;
+  for (int i = 0; i < 100 && !again; ++i) {
+    again = connections() == 1;
+    if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(again);
+  EXPECT_EQ(2, qtest::countOf(viewer.process().out(), "quillon-view: subscribed to CameraRTC0.image "));
+  EXPECT_EQ(1, qtest::countOf(viewer.process().out(), "quillon-view: subscribed to GyroRTC0.gyro "));
+  EXPECT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; }));
+}
+
+TEST_F(ViewTest, BoundsWhatOneRequestHoldsAndWhatSlowClientsTake) {
+  Viewer viewer(sim_, {});
+  ASSERT_GT(viewer.port(), 0) << viewer.process().err();
+  ASSERT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; }));
+  const long before = residentKiB(viewer.process().pid());
+  const std::string head = "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+
+  // Headers without end, many short ones and one long one: the viewer stops reading them.
+  const std::string many(64, 'a');
+  for (const std::string& line : {"X-" + many + ": " + many + "\r\n", "X-Long: " + std::string(1 << 20, 'b')}) {
+    RawClient flood(viewer.address(), viewer.port());
+    ASSERT_TRUE(flood.connected());
+    ASSERT_TRUE(flood.send(head));
+    std::size_t sent = 0;
+    while (sent < (64u << 20) && flood.send(line)) sent += line.size();
+    EXPECT_LT(sent, 8u << 20) << "it kept reading headers";
+    const std::string answer = flood.answer(5);
+    EXPECT_TRUE(answer.empty() || answer.compare(0, 12, "HTTP/1.1 431") == 0 || answer.compare(0, 12, "HTTP/1.1 413") == 0)
+        << answer.substr(0, 100);
+  }
+  // A body where none belongs.
+  RawClient body(viewer.address(), viewer.port());
+  ASSERT_TRUE(body.send("POST /api/pause HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Quillon-Control: 1\r\n"
+                        "Content-Length: 100000000\r\n\r\n" + std::string(4096, 'c')));
+  EXPECT_EQ(0u, body.answer(5).find("HTTP/1.1 413")) ;
+  EXPECT_EQ("running", viewer.state());
+
+  // A hundred clients that send their requests a byte at a time take nothing from the others.
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.emplace_back(new RawClient(viewer.address(), viewer.port()));
+    slow.back()->send("G");
+  }
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(8, viewer.status()["streams"]);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    for (auto& c : slow) c->send("E");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // Those that stop sending are let go.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  std::size_t closed = 0;
+  for (auto& c : slow) {
+    c->answer(0.05);
+    closed += c->closed() ? 1 : 0;
+  }
+  EXPECT_EQ(100u, closed);
+  const long after = residentKiB(viewer.process().pid());
+  if (kMeasuresMemory) {
+    EXPECT_LT(after - before, 16 * 1024) << before << " -> " << after << " KiB";
+  }
+  std::cout << "viewer RSS " << before << " -> " << after << " KiB; " << closed << " of 100 idle clients closed\n";
+  EXPECT_EQ(0, viewer.stop()) << viewer.process().err();
+}
+
+TEST_F(ViewTest, KeepsTheHostCheckOnAnyLoopbackAddress) {
+  // 127.0.0.2 is loopback too: no line about serving beyond this machine, and
+  // a request by a foreign name is refused, controls included.
+  Viewer viewer(sim_, {"--bind", "127.0.0.2"});
+  ASSERT_EQ("127.0.0.2", viewer.address()) << viewer.process().out() << viewer.process().err();
+  ASSERT_TRUE(viewer.awaitStatus([&](const json&) { return viewer.state() == "running"; }));
+  auto client = viewer.client();
+  const httplib::Headers control{{"X-Quillon-Control", "1"}};
+  for (const std::string& name : {std::string("viewer.example"), "viewer.example:" + std::to_string(viewer.port())}) {
+    httplib::Headers headers = control;
+    headers.emplace("Host", name);
+    auto refused = client->Post("/api/pause", headers, "", "text/plain");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(403, refused->status) << name;
+  }
+  EXPECT_EQ(200, client->Get("/")->status);
+  EXPECT_EQ("running", viewer.state());
+  EXPECT_EQ(std::string::npos, viewer.process().out().find("beyond this machine"));
 }
 
 TEST(ViewProgram, RefusesABadCommandLineAndABusyPort) {

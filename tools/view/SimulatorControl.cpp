@@ -6,6 +6,13 @@
 
 namespace quillon {
 
+std::string alreadySo(const std::string& command, SimulationState state) {
+  if (command == "start" && state == SimulationState::Running) return "the simulation is already running";
+  if (command == "pause" && state == SimulationState::Paused) return "the simulation is already paused";
+  if (command == "stop" && state == SimulationState::Stopped) return "the simulation is already stopped";
+  return "";
+}
+
 SimulatorControl::SimulatorControl(CORBA::ORB_ptr orb, const std::string& nameServer,
                                    const std::string& path, double timeoutSeconds)
     : orb_(CORBA::ORB::_duplicate(orb)), nameServer_(nameServer), path_(path), timeout_(timeoutSeconds) {}
@@ -66,6 +73,7 @@ CommandOutcome SimulatorControl::command(const std::string& name) {
   CommandOutcome outcome;
   qlv::Simulator_ptr simulator = link(outcome.message);
   if (CORBA::is_nil(simulator)) return outcome;
+  outcome.state = stateName(tracker_.state());
   try {
     qlv::RETURN_VALUE value;
     if (name == "start") {
@@ -80,6 +88,12 @@ CommandOutcome SimulatorControl::command(const std::string& name) {
     }
     outcome.ok = value == qlv::RETVAL_OK;
     outcome.message = name + ": " + returnValueName(value);
+    // The service refuses a command that changes nothing, without a word why.
+    const std::string already = alreadySo(name, tracker_.state());
+    if (!outcome.ok && !already.empty()) {
+      outcome.ok = true;
+      outcome.message = already;
+    }
   } catch (const CORBA::SystemException& e) {
     simulator_ = qlv::Simulator::_nil();
     outcome.message = failure(e);

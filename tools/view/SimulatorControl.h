@@ -25,7 +25,12 @@ struct SimulationStatus {
 struct CommandOutcome {
   bool ok = false;
   std::string message;
+  std::string state;  // the state the command found (stateName), for the page
 };
+
+// The words of a command that changes nothing in the state ("the simulation
+// is already paused"), or "".
+std::string alreadySo(const std::string& command, SimulationState state);
 
 class SimulatorControl {
  public:
@@ -36,7 +41,8 @@ class SimulatorControl {
 
   // One reading of the time. Never throws.
   SimulationStatus poll();
-  // "start", "pause" or "stop"; never throws.
+  // "start", "pause" or "stop"; never throws. One that the service refuses
+  // because it would change nothing in the state last read succeeds, saying so.
   CommandOutcome command(const std::string& name);
   // The peer, for messages: "the simulator service of PATH on NAMESERVER".
   std::string peer() const;

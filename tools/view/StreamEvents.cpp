@@ -45,6 +45,33 @@ const char* kindName(StreamKind kind) {
   return "none";
 }
 
+std::vector<std::string> jointListNames(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t begin = 0;
+  while (begin < list.size()) {
+    std::size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string item = list.substr(begin, end - begin);
+    const std::size_t first = item.find_first_not_of(" \t\r\n");
+    names.push_back(first == std::string::npos ? ""
+                                               : item.substr(first, item.find_first_of(" \t\r\n", first) - first));
+    begin = end + 1;
+  }
+  return names;
+}
+
+std::string seriesUnits(const std::string& dataType, const std::string& port) {
+  if (dataType == "IDL:RTC/TimedAcceleration3D:1.0") return "m/s²";
+  if (dataType == "IDL:RTC/TimedAngularVelocity3D:1.0") return "rad/s";
+  if (dataType == "IDL:RTC/TimedPose3D:1.0") return "m (x, y, z), rad (roll, pitch, yaw)";
+  if (dataType == "IDL:RTC/TimedDoubleSeq:1.0") {
+    if (port == "currentPosition") return "rad (m for a prismatic joint)";
+    if (port == "currentVelocity") return "rad/s (m/s for a prismatic joint)";
+    if (port == "currentForce") return "N·m (N for a prismatic joint)";
+  }
+  return "";
+}
+
 std::string streamsJson(const std::vector<StreamInfo>& streams) {
   json list = json::array();
   for (const StreamInfo& s : streams) {
@@ -53,7 +80,8 @@ std::string streamsJson(const std::vector<StreamInfo>& streams) {
                     {"port", s.port},
                     {"type", s.dataType},
                     {"kind", kindName(s.kind)},
-                    {"labels", seriesLabels(s.dataType)}});
+                    {"labels", s.labels.empty() ? seriesLabels(s.dataType) : s.labels},
+                    {"units", seriesUnits(s.dataType, s.port)}});
   }
   return text(json{{"streams", list}});
 }
@@ -97,7 +125,8 @@ std::string seriesRowJson(double t, const std::vector<double>& values) {
 }
 
 std::string simulationJson(double time, SimulationState state, bool reachable, const std::string& message) {
-  return text(json{{"time", number(time)}, {"state", stateName(state)}, {"reachable", reachable},
+  // An unreachable simulator tells no time: none is shown, not a stale one.
+  return text(json{{"time", reachable ? number(time) : json(nullptr)}, {"state", stateName(state)}, {"reachable", reachable},
                    {"message", message}});
 }
 

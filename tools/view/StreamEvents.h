@@ -28,9 +28,16 @@ struct StreamInfo {
   std::string port;       // the port's own name
   std::string dataType;
   StreamKind kind = StreamKind::None;
+  std::vector<std::string> labels;  // of a series' values; empty: those of its data type
 };
 
-// {"streams":[{"id","component","port","type","kind","labels"}...]}
+// The names of a joint list as the robot component reads its configuration:
+// items separated by ",", each its first white-space-delimited word.
+std::vector<std::string> jointListNames(const std::string& list);
+// The units of a series' values, in words, from its data type and port.
+std::string seriesUnits(const std::string& dataType, const std::string& port);
+
+// {"streams":[{"id","component","port","type","kind","labels","units"}...]}
 std::string streamsJson(const std::vector<StreamInfo>& streams);
 
 // {"id","t","width","height","mime","data"(base64)}; "" with the reason in
@@ -44,7 +51,7 @@ std::string cloudJson(const std::string& id, const RTC::PointCloud& cloud, Colou
 std::string scanJson(const std::string& id, const RTC::RangeData& scan);
 // [t, v0, v1, ...]; values that are not finite become null.
 std::string seriesRowJson(double t, const std::vector<double>& values);
-// {"time","state","reachable","message"}.
+// {"time","state","reachable","message"}; time is null while not reachable.
 std::string simulationJson(double time, SimulationState state, bool reachable, const std::string& message);
 
 }  // namespace quillon

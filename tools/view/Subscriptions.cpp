@@ -116,7 +116,12 @@ void Subscriptions::discover() {
       }
       auto known = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) { return s.path == path; });
       if (known != sources_.end()) {
-        if (alive && known->rtc->_is_equivalent(rtc.in())) continue;
+        if (alive && known->rtc->_is_equivalent(rtc.in())) {
+          // The writer drops a connection whose reader did not answer in
+          // time (a viewer that was stopped or slow): subscribed anew.
+          if (connected(*known)) continue;
+          say_("quillon-view: the connections of " + path + " were dropped; subscribing again");
+        }
         drop(*known);
         sources_.erase(known);
         changed = true;
@@ -141,12 +146,28 @@ void Subscriptions::discover() {
   if (changed) publishStreams();
 }
 
+std::vector<std::string> Subscriptions::observedJoints(RTC::RTObject_ptr rtc) const {
+  try {
+    SDOPackage::Configuration_var configuration = rtc->get_configuration();
+    SDOPackage::ConfigurationSet_var set = configuration->get_configuration_set("default");
+    for (CORBA::ULong i = 0; i < set->configuration_data.length(); ++i) {
+      if (std::string(set->configuration_data[i].name) != "observedJointNames") continue;
+      const char* text = nullptr;
+      if (set->configuration_data[i].value >>= text) return jointListNames(text);
+    }
+  } catch (const CORBA::Exception&) {
+    // No names then: the plot numbers its lines.
+  }
+  return {};
+}
+
 Subscriptions::Source Subscriptions::subscribe(const std::string& path, RTC::RTObject_ptr rtc) {
   Source source;
   source.path = path;
   source.rtc = RTC::RTObject::_duplicate(rtc);
   // A failure here reaches the caller: the component is tried again next round.
   const std::vector<Port> ports = componentPorts(rtc);
+  const std::vector<std::string> joints = observedJoints(rtc);
   for (const Port& port : ports) {
     if (port.info.kind != PortKind::DataOut) continue;
     const StreamKind kind = streamKind(port.info.dataType);
@@ -157,6 +178,9 @@ Subscriptions::Source Subscriptions::subscribe(const std::string& path, RTC::RTO
     feed->info.port = port.info.name;
     feed->info.dataType = port.info.dataType;
     feed->info.kind = kind;
+    // The robot component publishes its observed joints in their list's order.
+    if (port.info.dataType == "IDL:RTC/TimedDoubleSeq:1.0" && port.info.name.compare(0, 7, "current") == 0)
+      feed->info.labels = joints;
     {
       std::lock_guard<std::mutex> lock(feedsMutex_);
       const bool taken = std::any_of(feeds_.begin(), feeds_.end(),
@@ -199,6 +223,14 @@ Subscriptions::Source Subscriptions::subscribe(const std::string& path, RTC::RTO
   return source;
 }
 
+bool Subscriptions::connected(const Source& source) const {
+  for (const std::shared_ptr<Feed>& feed : source.feeds) {
+    RTC::ConnectorProfile_var profile = feed->remote->get_connector_profile(feed->connectorId.c_str());
+    if (feed->connectorId != static_cast<const char*>(profile->connector_id)) return false;
+  }
+  return true;
+}
+
 void Subscriptions::drop(Source& source) {
   {
     std::lock_guard<std::mutex> lock(feedsMutex_);
@@ -207,7 +239,7 @@ void Subscriptions::drop(Source& source) {
   }
   // pump() no longer sees these feeds; the calls below may wait for a peer.
   for (const std::shared_ptr<Feed>& feed : source.feeds) {
-    disconnectPorts(feed->remote.in(), feed->connectorId);
+    disconnectPorts(feed->remote.in(), feed->inlet->port().getPortRef(), feed->connectorId);
     component_.detach(*feed->inlet);
     hub_.forget(feed->info.id);
     say_("quillon-view: unsubscribed from " + feed->info.id);

@@ -42,7 +42,8 @@ class Subscriptions {
   Subscriptions& operator=(const Subscriptions&) = delete;
 
   // One round: subscribes to the output ports of components not seen
-  // before (or bound anew), and unsubscribes from those no longer bound.
+  // before (or bound anew) or whose connections were dropped, and
+  // unsubscribes from those no longer bound.
   void discover();
   // Publishes what arrived on every inlet since the last call; how many
   // samples. Frames are encoded only while a page is connected.
@@ -60,6 +61,10 @@ class Subscriptions {
   };
 
   Source subscribe(const std::string& path, RTC::RTObject_ptr rtc);
+  // The component's configuration "observedJointNames" of set "default", or none.
+  std::vector<std::string> observedJoints(RTC::RTObject_ptr rtc) const;
+  // Whether every connection of the source's feeds is still there.
+  bool connected(const Source& source) const;
   void drop(Source& source);
   void publishStreams();
   void tell(const std::string& key, const std::string& line);

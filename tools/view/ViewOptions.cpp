@@ -17,6 +17,8 @@ std::string viewUsage() {
          "  --path, -p NAME               DEDIRED's name there (default <hostname>.host_cxt/DEDIRED0.rtc)\n"
          "  --port N                      port of the page (default 8090; 0: any free port)\n"
          "  --bind ADDRESS                address to serve on (default 127.0.0.1, this machine only)\n"
+         "  --allow-host NAME             a name the page is asked by (a Host header) beyond this\n"
+         "                                machine's own names and addresses; may be repeated\n"
          "  --timeout SECONDS             time-out of every call to another process (default 3)\n"
          "  --rate HZ                     samples per second and port at most (default 30)\n"
          "  --cloud-colours bgr|rgb       order of a point's colour components (default bgr,\n"
@@ -53,6 +55,11 @@ ViewParse parseViewArguments(const std::vector<std::string>& args, const std::st
       {"--bind", nullptr, true,
        [&o](const std::string& value) {
          o.address = value;
+         return std::string();
+       }},
+      {"--allow-host", nullptr, true,
+       [&o](const std::string& value) {
+         o.allowHosts.push_back(value);
          return std::string();
        }},
       {"--port", nullptr, true,

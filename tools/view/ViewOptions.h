@@ -16,6 +16,7 @@ struct ViewOptions {
   double rate = 30.0;                    // samples per second and port at most
   ColourOrder cloudColours = ColourOrder::BlueGreenRed;
   std::vector<std::string> components;   // as given; empty: all
+  std::vector<std::string> allowHosts;   // names the page may be asked by, beyond this machine's
 };
 
 struct ViewParse {

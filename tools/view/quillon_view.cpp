@@ -24,6 +24,7 @@
 #include "tools/InletComponent.h"
 #include "tools/PortSubscription.h"
 #include "tools/view/EventHub.h"
+#include "tools/view/HostCheck.h"
 #include "tools/view/SimulatorControl.h"
 #include "tools/view/StreamEvents.h"
 #include "tools/view/Subscriptions.h"
@@ -166,13 +167,14 @@ int run(const quillon::ViewOptions& o) {
   settings.subscription.fullPolicy = "overwrite";
   quillon::Subscriptions subscriptions(orb, *component, hub, settings, say);
 
-  quillon::ViewServer server(hub, control, limits.maxClients, [&] {
+  quillon::ServerLimits serverLimits;
+  quillon::ViewServer server(hub, control, serverLimits, [&] {
     return nlohmann::json{{"clients", hub.clientCount()},
                           {"joins", hub.joins()},
                           {"streams", subscriptions.feedCount()},
                           {"simulation", nlohmann::json::parse(simulation.last())}}
         .dump();
-  });
+  }, o.allowHosts);
   const int port = server.bind(o.address, o.port);
   if (port < 0) {
     complain("quillon-view: cannot serve on " + o.address + ":" + std::to_string(o.port) +
@@ -183,6 +185,7 @@ int run(const quillon::ViewOptions& o) {
   }
   const std::string host = o.address.find(':') == std::string::npos ? o.address : "[" + o.address + "]";
   say("quillon-view: serving http://" + host + ":" + std::to_string(port) + "/");
+  if (!server.loopback()) say(quillon::reachLine(o.address, port, server.allowed()));
 
   Stop stop;
   std::vector<std::thread> threads;

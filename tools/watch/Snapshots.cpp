@@ -71,9 +71,15 @@ std::string snapshotName(const std::string& instance, const std::string& port, c
   return instance + "-" + port + "-" + time + "." + extension;
 }
 
+// The frame of the plug-in's depth clouds: PointCloud carries none.
+const char* const kPlyFrameComment =
+    "comment frame of DepthRTC clouds: x along the sensor's view, y to the right and z up in its picture "
+    "(left-handed); distances in depth-buffer units, 0 at the near and 1 at the far clipping plane, not metres\n";
+
 void plyCloud(const RTC::PointCloud& cloud, ColourOrder order, const std::string& comment, std::string& out) {
   const CORBA::ULong n = cloud.points.length();
-  out = "ply\nformat binary_little_endian 1.0\ncomment " + comment + "\nelement vertex " + std::to_string(n) +
+  out = "ply\nformat binary_little_endian 1.0\ncomment " + comment + "\n" + kPlyFrameComment + "element vertex " +
+        std::to_string(n) +
         "\nproperty float x\nproperty float y\nproperty float z\n"
         "property uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n";
   out.reserve(out.size() + n * kPointBytes);

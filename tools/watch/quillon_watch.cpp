@@ -28,6 +28,13 @@
 
 namespace {
 
+// What follows a CORBA error's name: the limit and its setting when omniORB
+// refused a message for its size.
+std::string sizeHint(const CORBA::Exception& e) {
+  const CORBA::SystemException* system = CORBA::SystemException::_downcast(&e);
+  return system != nullptr ? quillon::messageSizeHint(*system) : std::string();
+}
+
 // Prints each sample as one line after the target's label, then hands it to
 // the saver, if any.
 class LinePrinter : public quillon::SampleVisitor {
@@ -60,6 +67,16 @@ struct Watch {
   std::string connectorId;
   long received = 0;
 };
+
+// A reply that arrived garbled (seen from a real 1.1.2 under load: omniORB's
+// "GIOP 1.2 protocol error", then COMM_FAILURE) or cut off: reading a
+// component's ports only reads profiles, so it is made again.
+bool garbledReply(const CORBA::SystemException& e) {
+  if (quillon::isMessageSizeFailure(e)) return false;
+  return CORBA::COMM_FAILURE::_downcast(&e) != nullptr || CORBA::MARSHAL::_downcast(&e) != nullptr;
+}
+
+const int lookUpAttempts = 5;
 
 const int kFailed = 1;
 const int kUsage = 2;
@@ -110,7 +127,17 @@ int lookUp(CORBA::ORB_ptr orb, const std::string& naming, double timeout, std::v
     }
     try {
       std::string names;
-      for (const quillon::Port& port : quillon::componentPorts(rtc.in())) {
+      std::vector<quillon::Port> ports;
+      for (int attempt = 1;; ++attempt) {
+        try {
+          ports = quillon::componentPorts(rtc.in());
+          break;
+        } catch (const CORBA::SystemException& e) {
+          if (attempt == lookUpAttempts || !garbledReply(e)) throw;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      }
+      for (const quillon::Port& port : ports) {
         names += (names.empty() ? "" : ", ") + port.info.name;
         if (!quillon::namesPort(port.info.fullName, w.target.port)) continue;
         const std::string why = refusal(w.target, port.info);
@@ -159,7 +186,8 @@ bool connect(quillon::InletComponent& component, std::vector<Watch>& watches) {
         w.connectorId = static_cast<const char*>(profile.connector_id);
       }
     } catch (const CORBA::SystemException& e) {
-      std::cerr << "quillon-watch: CORBA error " << e._name() << " connecting to " << w.target.text << "\n";
+      std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << " connecting to " << w.target.text
+                << "\n";
       ok = false;
     }
   }
@@ -249,9 +277,10 @@ int main(int argc, char** argv) {
       status = printFor(options.seconds, options.count, watches) ? 0 : kFailed;
     }
     for (Watch& w : watches)
-      if (!w.connectorId.empty()) quillon::disconnectPorts(w.remote.in(), w.connectorId);
+      if (!w.connectorId.empty())
+        quillon::disconnectPorts(w.remote.in(), w.inlet->port().getPortRef(), w.connectorId);
   } catch (const CORBA::Exception& e) {
-    std::cerr << "quillon-watch: CORBA error " << e._name() << "\n";
+    std::cerr << "quillon-watch: CORBA error " << e._name() << sizeHint(e) << "\n";
     status = kFailed;
   } catch (const std::exception& e) {
     std::cerr << "quillon-watch: " << e.what() << "\n";

@@ -83,7 +83,8 @@ namespace RTC
     CosNaming::Name toName(const char* string_name);
 
     // Intermediate step of a forced bind: a new context bound as name in
-    // context, or the context already bound there.
+    // context as a plain object (not as a context), or what is already
+    // bound there.
     CosNaming::NamingContext_ptr bindOrResolveContext(CosNaming::NamingContext_ptr context,
                                                       const CosNaming::Name& name);
 
@@ -114,6 +115,8 @@ namespace RTC
                   const CosNaming::Name& name, CORBA::Object_ptr obj);
     static void bindOne(bool replace, CosNaming::NamingContext_ptr context,
                         const CosNaming::Name& name, CORBA::Object_ptr obj);
+    CosNaming::NamingContext_ptr newOrResolvedContext(CosNaming::NamingContext_ptr context,
+                                                      const CosNaming::Name& name);
   };
 }
 

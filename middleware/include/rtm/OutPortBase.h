@@ -30,7 +30,7 @@ namespace RTC
     virtual void init(coil::Properties& prop);
 
     coil::Properties& properties();
-    // Publisher threads push only while the owning component is active.
+    // Nothing to do: 1.1.2's publishers push whatever the component's state.
     virtual void activateInterfaces();
     virtual void deactivateInterfaces();
 
@@ -64,7 +64,6 @@ namespace RTC
     std::vector<ConnectorPtr> m_sending;           // used by writeCdr only
     std::vector<DataPortStatus::Enum> m_status;
     std::vector<std::string> m_lost;
-    bool m_active;
   };
 }
 

@@ -11,7 +11,7 @@
 namespace RTC
 {
   OutPortBase::OutPortBase(const char* name, const char* data_type)
-    : PortBase(name), m_active(false)
+    : PortBase(name)
   {
     appendStringProperty("port.port_type", "DataOutPort");
     appendStringProperty("dataport.data_type", data_type);
@@ -40,27 +40,10 @@ namespace RTC
 
   void OutPortBase::activateInterfaces()
   {
-    std::lock_guard<std::mutex> guard(m_connectorsMutex);
-    m_active = true;
-    for (size_t i(0); i < m_connectors.size(); ++i)
-      {
-        m_connectors[i]->activate();
-      }
   }
 
   void OutPortBase::deactivateInterfaces()
   {
-    std::vector<ConnectorPtr> connectors;
-    {
-      std::lock_guard<std::mutex> guard(m_connectorsMutex);
-      m_active = false;
-      connectors = m_connectors;
-    }
-    // Joining a publisher may wait for a put() in progress: no lock held.
-    for (size_t i(0); i < connectors.size(); ++i)
-      {
-        connectors[i]->deactivate();
-      }
   }
 
   ReturnCode_t OutPortBase::connect(ConnectorProfile& connector_profile)
@@ -185,15 +168,13 @@ namespace RTC
           }
       }
     m_connectors.push_back(connector);
-    if (m_active)
-      {
-        connector->activate();
-      }
   }
 
   void OutPortBase::unsubscribeInterfaces(const ConnectorProfile& connector_profile)
   {
     std::string id(connector_profile.connector_id);
+    // Released out of the lock: the end of its publisher's thread may wait
+    // for a put() in progress.
     ConnectorPtr removed;
     {
       std::lock_guard<std::mutex> guard(m_connectorsMutex);
@@ -207,10 +188,6 @@ namespace RTC
             }
         }
     }
-    if (removed)
-      {
-        removed->deactivate();
-      }
   }
 
   bool OutPortBase::writeCdr(const cdrMemoryStream& payload)

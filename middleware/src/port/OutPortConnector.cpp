@@ -88,7 +88,7 @@ namespace RTC
       m_policy(parsePolicy(prop.getProperty("publisher.push_policy", "new"))),
       m_skipCount(0), m_skipPhase(0), m_period(0.01),
       m_buffer(publisherBufferConfig(prop)),
-      m_signalled(false), m_running(false), m_lost(false)
+      m_running(false), m_lost(false)
   {
     unsigned long skip(0);
     if (coil::stringTo(skip, prop.getProperty("publisher.skip_count", "0").c_str()))
@@ -101,11 +101,14 @@ namespace RTC
       {
         m_period = 1.0 / rate;
       }
+    // Both run from the connection on, the writer's state aside, as 1.1.2's
+    // do (seen: pushes before the first activation and after a deactivation).
+    startThread();
   }
 
   PublisherThreaded::~PublisherThreaded()
   {
-    deactivate();
+    stopThread();
   }
 
   DataPortStatus::Enum PublisherThreaded::write(const CORBA::Octet* data, CORBA::ULong size)
@@ -121,13 +124,13 @@ namespace RTC
     if (m_mode == MODE_NEW)
       {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_signalled = true;
         m_wake.notify_one();
       }
     return quillon::toPortStatus(status);
   }
 
-  void PublisherThreaded::activate()
+
+  void PublisherThreaded::startThread()
   {
     std::lock_guard<std::mutex> threadGuard(m_threadMutex);
     if (m_thread.joinable())
@@ -137,12 +140,11 @@ namespace RTC
     {
       std::lock_guard<std::mutex> guard(m_mutex);
       m_running = true;
-      m_signalled = m_buffer.readable() > 0;
     }
     m_thread = std::thread(&PublisherThreaded::run, this);
   }
 
-  void PublisherThreaded::deactivate()
+  void PublisherThreaded::stopThread()
   {
     std::lock_guard<std::mutex> threadGuard(m_threadMutex);
     if (!m_thread.joinable())
@@ -162,30 +164,15 @@ namespace RTC
     try
       {
         std::chrono::steady_clock::time_point next(std::chrono::steady_clock::now());
-        const std::chrono::microseconds period(static_cast<long long>(m_period * 1e6));
         for (;;)
           {
             {
               std::unique_lock<std::mutex> lock(m_mutex);
-              if (m_mode == MODE_NEW)
-                {
-                  m_wake.wait(lock, [this] { return !m_running || m_signalled; });
-                }
-              else
-                {
-                  next += period;
-                  std::chrono::steady_clock::time_point now(std::chrono::steady_clock::now());
-                  if (next < now)
-                    {
-                      next = now;     // a slow put must not cause a burst
-                    }
-                  m_wake.wait_until(lock, next, [this] { return !m_running; });
-                }
-              if (!m_running)
+              const bool running(m_mode == MODE_NEW ? waitNew(lock) : waitPeriodic(lock, next));
+              if (!running)
                 {
                   return;
                 }
-              m_signalled = false;
               if (m_lost)
                 {
                   continue;
@@ -199,6 +186,31 @@ namespace RTC
         std::lock_guard<std::mutex> guard(m_mutex);
         m_lost = true;
       }
+  }
+
+  // No flag records a write: only one that signals while the thread waits
+  // here wakes it (a spurious wake-up pushes what is there, as a write's).
+  bool PublisherThreaded::waitNew(std::unique_lock<std::mutex>& lock)
+  {
+    if (!m_running)
+      {
+        return false;
+      }
+    m_wake.wait(lock);
+    return m_running;
+  }
+
+  bool PublisherThreaded::waitPeriodic(std::unique_lock<std::mutex>& lock,
+                                       std::chrono::steady_clock::time_point& next)
+  {
+    next += std::chrono::microseconds(static_cast<long long>(m_period * 1e6));
+    std::chrono::steady_clock::time_point now(std::chrono::steady_clock::now());
+    if (next < now)
+      {
+        next = now;     // a slow put must not cause a burst
+      }
+    m_wake.wait_until(lock, next, [this] { return !m_running; });
+    return m_running;
   }
 
   bool PublisherThreaded::pushOne(const quillon::CdrSample& sample)
@@ -237,9 +249,11 @@ namespace RTC
           }
         break;
       case POLICY_SKIP:
+        // As 1.1.2's: skip_count samples are skipped before each one sent,
+        // counted across pushes.
         while (m_buffer.takeWith(take) == BufferStatus::BUFFER_OK)
           {
-            bool send(m_skipPhase == 0);
+            bool send(m_skipPhase == m_skipCount);
             m_skipPhase = (m_skipPhase + 1) % (m_skipCount + 1);
             if (send && !pushOne(sample))
               {
@@ -282,11 +296,9 @@ namespace RTC
           data = out._retn();
           return OpenRTM::UNKNOWN_ERROR;
         }
-      if (m_buffer->readable() == 0)
-        {
-          data = out._retn();
-          return OpenRTM::BUFFER_EMPTY;
-        }
+      // The buffer's read.empty_policy applies, readback unless configured
+      // (1.1.2's default): once written, an emptied buffer gives its last
+      // sample again.
       BufferStatus::Enum status(m_buffer->readWith([&out](const quillon::CdrSample& slot)
         {
           out->length(static_cast<CORBA::ULong>(slot.data.size()));
@@ -322,7 +334,7 @@ namespace RTC
   };
 
   PullProvider::PullProvider(const coil::Properties& prop)
-    : m_buffer(publisherBufferConfig(prop)), m_servant(new OutPortCorbaCdrProvider(m_buffer))
+    : m_buffer(quillon::bufferConfigOf(prop)), m_servant(new OutPortCorbaCdrProvider(m_buffer))
   {
     CORBA::Object_var obj(quillon::activateServant(m_servant, m_oid));
     m_ref = quillon::narrowPeer<OpenRTM::OutPortCdr>(obj);
@@ -397,15 +409,5 @@ namespace RTC
   DataPortStatus::Enum OutPortConnector::write(const CORBA::Octet* data, CORBA::ULong size)
   {
     return m_publisher->write(data, size);
-  }
-
-  void OutPortConnector::activate()
-  {
-    m_publisher->activate();
-  }
-
-  void OutPortConnector::deactivate()
-  {
-    m_publisher->deactivate();
   }
 }

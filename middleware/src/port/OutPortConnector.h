@@ -11,6 +11,7 @@
 
 #include "CdrRingBuffer.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,8 +36,6 @@ namespace RTC
   public:
     virtual ~Publisher() {}
     virtual DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size) = 0;
-    virtual void activate() {}
-    virtual void deactivate() {}
   };
 
   // put() inside write().
@@ -50,9 +49,11 @@ namespace RTC
     InPortCdrConsumer& m_consumer;
   };
 
-  // Buffers samples and pushes them from its own thread, which runs only
-  // between activate() and deactivate(): after each write ("new") or at
-  // push_rate ("periodic").
+  // Buffers samples and pushes them from its own thread, which runs from the
+  // connection on, whatever the writer's state, as 1.1.2's does.
+  // "periodic": at push_rate. "new": when a write signals it while it waits;
+  // a signal that comes while it is not waiting (not started yet, or
+  // pushing) is lost, and the samples wait for the next write.
   class PublisherThreaded : public Publisher
   {
   public:
@@ -63,11 +64,14 @@ namespace RTC
                       const coil::Properties& prop);
     ~PublisherThreaded();
     DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size);
-    void activate();
-    void deactivate();
 
   private:
+    void startThread();
+    void stopThread();
     void run();
+    bool waitNew(std::unique_lock<std::mutex>& lock);
+    bool waitPeriodic(std::unique_lock<std::mutex>& lock,
+                      std::chrono::steady_clock::time_point& next);
     void push();
     bool pushOne(const quillon::CdrSample& sample);
 
@@ -82,11 +86,10 @@ namespace RTC
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_signalled;
     bool m_running;
     bool m_lost;
     std::thread m_thread;
-    std::mutex m_threadMutex;           // serialises activate/deactivate
+    std::mutex m_threadMutex;           // serialises start and stop
   };
 
   class OutPortCorbaCdrProvider;
@@ -122,8 +125,6 @@ namespace RTC
 
     const std::string& id() const { return m_id; }
     DataPortStatus::Enum write(const CORBA::Octet* data, CORBA::ULong size);
-    void activate();
-    void deactivate();
 
   private:
     OutPortConnector(const std::string& id, OpenRTM::InPortCdr_ptr ref);

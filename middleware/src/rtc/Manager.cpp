@@ -48,6 +48,17 @@ namespace RTC
         }
       return value;
     }
+
+    // 1.1.2's timer catches nothing: an unbind that fails in the deletion of an
+    // exited component (its name removed by someone else, a naming service
+    // that does not answer) ends the process on the timer's thread.
+    [[noreturn]] void timerThrew(const char* what)
+    {
+      std::cerr << "RTC::Manager: the deletion of an exited component on the manager's timer threw "
+                << what << " (an unbind of one of its naming.names); nothing catches it there: aborting"
+                << std::endl;
+      std::abort();
+    }
   }
 
   Manager::Manager()
@@ -180,9 +191,17 @@ namespace RTC
                   }
               }
           }
+        catch (const CORBA::Exception& e)
+          {
+            timerThrew(e._name());
+          }
+        catch (const std::exception& e)
+          {
+            timerThrew(e.what());
+          }
         catch (...)
           {
-            // A failing clean-up is retried on the next tick.
+            timerThrew("an unknown exception");
           }
         lock.lock();
       }
@@ -264,7 +283,6 @@ namespace RTC
                     << " crashes: aborting" << std::endl;
           std::abort();
         }
-      m_shutdownDone = true;
     }
     // Components with a name are exited (the rest stay as they are).
     {
@@ -281,12 +299,19 @@ namespace RTC
     }
     {
       std::lock_guard<std::recursive_mutex> guard(m_tableMutex);
+      // 1.1.2 catches nothing here: the first unbind that throws leaves
+      // shutdown() with the naming manager, the ORB, the timer and the join
+      // left as they are, and a later shutdown() runs again up to it.
       if (m_namingManager != 0)
         {
           m_namingManager->unbindAll();
           delete m_namingManager;
           m_namingManager = 0;
         }
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_shutdownMutex);
+      m_shutdownDone = true;
     }
     PortableServer::POA_ptr poa(PortableServer::POA::_nil());
     {

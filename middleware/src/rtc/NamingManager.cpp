@@ -82,16 +82,13 @@ namespace RTC
   void NamingManager::unbindObject(const char* name)
   {
     std::lock_guard<std::mutex> guard(m_mutex);
+    // As 1.1.2's: nothing is caught, so the first unbind that fails (NotFound
+    // when someone else removed the name, TRANSIENT or TIMEOUT when the
+    // naming service does not answer) leaves here and the name stays listed.
     for (Server& server : m_servers)
       {
         if (server.naming == 0) { continue; }
-        try
-          {
-            server.naming->unbind(name);
-          }
-        catch (...)
-          {
-          }
+        server.naming->unbind(name);
       }
     m_names.erase(std::remove_if(m_names.begin(), m_names.end(),
                                  [name](const Name& n) { return n.name == name; }),

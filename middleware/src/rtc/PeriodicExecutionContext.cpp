@@ -294,12 +294,13 @@ namespace RTC
       m_running = false;
     }
     m_cond.notify_all();
+    // 1.1.2 catches nothing here: a member that does not answer ends the
+    // stop (already marked stopped) with its exception, and the members
+    // after it are not told.
     std::shared_ptr<const MemberList> list(members());
     for (const std::shared_ptr<Member>& member : *list)
       {
-        OpenRTM::DataFlowComponent_ptr dfc(member->dfc.in());
-        ExecutionContextHandle_t id(member->id);
-        callComponent([&] { return dfc->on_shutdown(id); });
+        member->dfc->on_shutdown(member->id);
       }
     return RTC_OK;
   }

@@ -79,6 +79,15 @@ namespace RTC
   void RTObject_impl::construct()
   {
     m_profile.parent = ::RTC::RTObject::_nil();
+    // 1.1.2's SDO service administration lists its services here, none by
+    // default; tools show the keys.
+    for (const char* key : {"sdo.service.consumer.available_services",
+                            "sdo.service.consumer.enabled_services",
+                            "sdo.service.provider.available_services",
+                            "sdo.service.provider.enabled_services"})
+      {
+        m_properties.setProperty(key, "");
+      }
     refreshProfile();
     m_oid = m_pPOA->activate_object(this);
     m_servantActive = true;
@@ -165,14 +174,17 @@ namespace RTC
       other = m_ecOther;
     }
     // Owned contexts first, then those the component takes part in; each is
-    // also stopped.
+    // also stopped. As 1.1.2's, nothing is caught: a context that is gone, or
+    // a stop() whose on_shutdown finds this servant deactivated, raises
+    // OBJECT_NOT_EXIST out of exit(), which is then not marked; a second
+    // exit() finds the context stopped and goes on.
     for (const ExecutionContextServiceList* list : { &mine, &other })
       {
         for (CORBA::ULong i(0); i < list->length(); ++i)
           {
             if (CORBA::is_nil((*list)[i])) { continue; }
-            try { (*list)[i]->deactivate_component(m_objref.in()); } catch (...) {}
-            try { (*list)[i]->stop(); } catch (...) {}
+            (*list)[i]->deactivate_component(m_objref.in());
+            (*list)[i]->stop();
           }
       }
     for (CORBA::ULong i(0); i < other.length(); ++i)
@@ -772,7 +784,8 @@ namespace RTC
     coil::Properties prop;
     {
       std::lock_guard<std::recursive_mutex> guard(m_mutex);
-      coil::Properties& node(m_properties.getNode("port.corbaport"));
+      // The trailing dot is 1.1.2's: tools show the key "port.corbaport.".
+      coil::Properties& node(m_properties.getNode("port.corbaport."));
       node << m_properties.getNode("port.corba");
       prop = node;
     }

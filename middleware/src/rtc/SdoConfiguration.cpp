@@ -158,6 +158,12 @@ namespace SDOPackage
   CORBA::Boolean Configuration_impl::activate_configuration_set(const char* config_id)
   {
     if (config_id == 0 || *config_id == '\0') { throw InvalidParameter("ID is empty."); }
-    return m_configsets.activateConfigurationSet(config_id);
+    // As 1.1.2's: never false; an unknown or hidden ("_") set is refused by
+    // the exception, which a tool reports as a failure.
+    if (!m_configsets.activateConfigurationSet(config_id))
+      {
+        throw InvalidParameter("Configuration::activate_configuration_set()");
+      }
+    return true;
   }
 }

@@ -141,6 +141,19 @@ TEST_F(CorbaNamingTest, ErrorsForMissingAndExistingNames) {
   CORBA::Object_var obj = newObject();
   EXPECT_THROW(naming->rebindByString("missing.host_cxt/C.rtc", obj, false), CORBA::Exception);
   EXPECT_THROW(CORBA::Object_var o = naming->resolve("missing.host_cxt"), RTC::CorbaNaming::NotFound);
+
+  // A forced bind binds the missing context on the way as a plain object
+  // (1.1.2's bindRecursive), so the compound name does not resolve from the
+  // root; the object is found inside that context.
+  naming->bindByString("plain.host_cxt/C.rtc", obj);
+  EXPECT_THROW(CORBA::Object_var o = naming->resolve("plain.host_cxt/C.rtc"), RTC::CorbaNaming::NotFound);
+  CosNaming::NamingContext_var plain = contextAt("plain.host_cxt");
+  ASSERT_FALSE(CORBA::is_nil(plain));
+  CORBA::Object_var inside = plain->resolve(naming->toName("C.rtc"));
+  EXPECT_TRUE(inside->_is_equivalent(obj));
+
+  CosNaming::NamingContext_var h = naming->bindNewContext("h.host_cxt");
+  ASSERT_FALSE(CORBA::is_nil(h));
   naming->bindByString("h.host_cxt/C.rtc", obj);
   CORBA::Object_var other = newObject();
   EXPECT_THROW(naming->bindByString("h.host_cxt/C.rtc", other), CORBA::Exception);
@@ -154,7 +167,9 @@ TEST_F(CorbaNamingTest, ErrorsForMissingAndExistingNames) {
 }
 
 // A context made in one step comes back; one that needed intermediate
-// contexts on the way is bound all the same, but nil comes back.
+// contexts on the way is bound all the same, but nil comes back, and as the
+// intermediates are bound as plain objects (1.1.2's bindRecursive), its
+// compound name does not resolve; a forced rebind through them still works.
 TEST_F(CorbaNamingTest, ListAndNewContexts) {
   struct Case {
     const char* name;
@@ -164,12 +179,13 @@ TEST_F(CorbaNamingTest, ListAndNewContexts) {
   for (const Case& c : cases) {
     CosNaming::NamingContext_var made = naming->bindNewContext(c.name);
     EXPECT_EQ(c.returned, !CORBA::is_nil(made)) << c.name;
-    CORBA::Object_var bound = naming->resolve(c.name);
-    CosNaming::NamingContext_var boundCxt = CosNaming::NamingContext::_narrow(bound);
-    ASSERT_FALSE(CORBA::is_nil(boundCxt)) << c.name;
-    if (c.returned) {
-      EXPECT_TRUE(boundCxt->_is_equivalent(made)) << c.name;
+    if (!c.returned) {
+      EXPECT_THROW(CORBA::Object_var o = naming->resolve(c.name), RTC::CorbaNaming::NotFound) << c.name;
+      continue;
     }
+    CosNaming::NamingContext_var boundCxt = contextAt(c.name);
+    ASSERT_FALSE(CORBA::is_nil(boundCxt)) << c.name;
+    EXPECT_TRUE(boundCxt->_is_equivalent(made)) << c.name;
   }
   CORBA::Object_var obj = newObject();
   naming->rebindByString("deep.a/leaf.rtc", obj);

@@ -321,71 +321,109 @@ TEST_F(PortConnection, EveryNewConnectionReinitialisesTheSharedBuffer)
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), readAll(b->in, b->inValue));
 }
 
-TEST_F(PortConnection, NewPublisherPushesOnlyWhileTheWriterIsActive)
+// A "new" publisher's thread runs from the connection on, whatever the
+// writer's state, and pushes when a write wakes it while it waits. The wake-up
+// has no flag behind it: writes while it pushes (or before it first waits,
+// right after the connection) wake nobody, and their samples wait for a later
+// write, which is why each write below comes once the thread waits again.
+TEST_F(PortConnection, NewPublisherPushesWhenAWriteWakesItWhateverTheWritersState)
 {
   RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef(), "new");
   qtest::addProperty(prof, "dataport.publisher.push_policy", "all");
+  qtest::addProperty(prof, "dataport.inport.buffer.length", "16");
   ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
+  const auto idle = std::chrono::milliseconds(200);
+  std::vector<int> got;
+  auto receiveUpTo = [&](int last) {
+    return qtest::waitUntil([&] {
+      std::vector<int> more = readAll(b->in, b->inValue);
+      got.insert(got.end(), more.begin(), more.end());
+      return !got.empty() && got.back() == last;
+    });
+  };
+  std::this_thread::sleep_for(idle);
+  // Inactive writer: three writes in a row, then one more once all is quiet,
+  // which pushes whatever the first wake-up left behind.
   for (int i = 0; i < 3; ++i) {
     RTC::TimedDoubleSeq sample = qtest::makeSample(i);
     EXPECT_TRUE(a->out.write(sample));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(b->in.isEmpty());
-
-  ASSERT_TRUE(qtest::activate(a->getObjRef()));
-  std::vector<int> got;
-  EXPECT_TRUE(qtest::waitUntil([&] {
-    std::vector<int> more = readAll(b->in, b->inValue);
-    got.insert(got.end(), more.begin(), more.end());
-    return got.size() >= 3;
-  }));
-  EXPECT_EQ((std::vector<int>{0, 1, 2}), got);
-
+  std::this_thread::sleep_for(idle);
   RTC::TimedDoubleSeq sample = qtest::makeSample(3);
   EXPECT_TRUE(a->out.write(sample));
-  EXPECT_TRUE(qtest::waitUntil([&] { return b->in.isNew(); }));
-  EXPECT_EQ(std::vector<int>{3}, readAll(b->in, b->inValue));
+  EXPECT_TRUE(receiveUpTo(3));
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), got);
 
-  ASSERT_TRUE(qtest::deactivate(a->getObjRef()));
+  // Active, then deactivated again: pushed all the same.
+  ASSERT_TRUE(qtest::activate(a->getObjRef()));
+  std::this_thread::sleep_for(idle);
   sample = qtest::makeSample(4);
   EXPECT_TRUE(a->out.write(sample));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(b->in.isEmpty());
+  EXPECT_TRUE(receiveUpTo(4));
+  ASSERT_TRUE(qtest::deactivate(a->getObjRef()));
+  std::this_thread::sleep_for(idle);
+  sample = qtest::makeSample(5);
+  EXPECT_TRUE(a->out.write(sample));
+  EXPECT_TRUE(receiveUpTo(5));
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), got);
 }
 
+// The push policies, and when each publisher pushes. Both push from the
+// connection on, while the writer is inactive too. A "new" one pushes at each
+// write that finds its thread waiting, so each write here comes once it waits
+// again, and the policy picks among one sample per wake ("skip" counts across
+// pushes: skip_count skipped before each one sent). A "periodic" one pushes at
+// its rate, also after its writer was activated and deactivated again.
 TEST_F(PortConnection, PushPoliciesOfThreadedPublishers)
 {
   struct Case { const char* subscription; const char* policy; const char* skip; std::vector<int> expected; };
   const Case cases[] = {
-    {"new", "new", "0", {4}},
-    {"new", "skip", "1", {0, 2, 4}},
+    {"new", "new", "0", {0, 1, 2, 3, 4}},
+    {"new", "skip", "1", {1, 3}},
     {"new", "all", "0", {0, 1, 2, 3, 4}},
     {"periodic", "fifo", "0", {0, 1, 2, 3, 4}},
     {"periodic", "all", "0", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.subscription << "/" << c.policy);
+    const bool periodic = std::string(c.subscription) == "periodic";
     RTC::ConnectorProfile prof = qtest::dataConnector(a->out.getPortRef(), b->in.getPortRef(), c.subscription);
     qtest::addProperty(prof, "dataport.publisher.push_policy", c.policy);
     qtest::addProperty(prof, "dataport.publisher.skip_count", c.skip);
     qtest::addProperty(prof, "dataport.publisher.push_rate", "200");
     qtest::addProperty(prof, "dataport.inport.buffer.length", "16");
     ASSERT_EQ(RTC::RTC_OK, a->out.getPortRef()->connect(prof));
-    // Written while inactive, pushed once the writer is activated.
+    std::vector<int> got;
+    auto receive = [&](size_t count) {
+      return qtest::waitUntil([&] {
+        std::vector<int> more = readAll(b->in, b->inValue);
+        got.insert(got.end(), more.begin(), more.end());
+        return got.size() >= count;
+      });
+    };
     for (int i = 0; i < 5; ++i) {
+      if (!periodic) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
       RTC::TimedDoubleSeq sample = qtest::makeSample(i);
       EXPECT_TRUE(a->out.write(sample));
     }
-    ASSERT_TRUE(qtest::activate(a->getObjRef()));
-    std::vector<int> got;
-    EXPECT_TRUE(qtest::waitUntil([&] {
-      std::vector<int> more = readAll(b->in, b->inValue);
-      got.insert(got.end(), more.begin(), more.end());
-      return !got.empty() && got.back() == 4;
-    }));
+    EXPECT_TRUE(receive(c.expected.size()));
+    // Nothing more comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(receive(0));
     EXPECT_EQ(c.expected, got);
-    ASSERT_TRUE(qtest::deactivate(a->getObjRef()));
+    if (periodic) {
+      ASSERT_TRUE(qtest::activate(a->getObjRef()));
+      ASSERT_TRUE(qtest::deactivate(a->getObjRef()));
+      got.clear();
+      for (int i = 5; i < 8; ++i) {
+        RTC::TimedDoubleSeq sample = qtest::makeSample(i);
+        EXPECT_TRUE(a->out.write(sample));
+      }
+      EXPECT_TRUE(receive(3));
+      EXPECT_EQ((std::vector<int>{5, 6, 7}), got);
+    }
     EXPECT_EQ(RTC::RTC_OK, a->out.getPortRef()->disconnect_all());
   }
 }
@@ -545,14 +583,20 @@ namespace {
 
 TEST_F(PortConnection, PullReadsFromTheOutPortsBuffer)
 {
-  for (bool inFirst : {true, false}) {
-    SCOPED_TRACE(inFirst);
+  // Emptied, the OutPort's buffer reads back its last sample (1.1.2's
+  // default read.empty_policy, readback), as often as asked, unless the
+  // connection chooses another policy.
+  struct Case { bool inFirst; const char* emptyPolicy; bool readsBack; };
+  const Case cases[] = {{true, nullptr, true}, {false, nullptr, true}, {true, "do_nothing", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inFirst << " " << (c.emptyPolicy ? c.emptyPolicy : "default"));
     RTC::PortService_ptr in = b->in.getPortRef();
     RTC::PortService_ptr out = a->out.getPortRef();
-    RTC::ConnectorProfile prof = inFirst ? qtest::dataConnector(in, out) : qtest::dataConnector(out, in);
+    RTC::ConnectorProfile prof = c.inFirst ? qtest::dataConnector(in, out) : qtest::dataConnector(out, in);
     for (CORBA::ULong i = 0; i < prof.properties.length(); ++i) {
       if (std::string(prof.properties[i].name) == "dataport.dataflow_type") prof.properties[i].value <<= "pull";
     }
+    if (c.emptyPolicy != nullptr) qtest::addProperty(prof, "dataport.buffer.read.empty_policy", c.emptyPolicy);
     ASSERT_EQ(RTC::RTC_OK, in->connect(prof));
     EXPECT_EQ(0u, qtest::findProperty(prof.properties, "dataport.corba_cdr.outport_ior").find("IOR:"));
     EXPECT_EQ("", qtest::findProperty(prof.properties, "dataport.corba_cdr.inport_ior"));
@@ -569,7 +613,11 @@ TEST_F(PortConnection, PullReadsFromTheOutPortsBuffer)
     EXPECT_EQ(1000u, b->inValue.tm.sec);
     ASSERT_TRUE(b->in.read());
     EXPECT_EQ(1001u, b->inValue.tm.sec);
-    EXPECT_FALSE(b->in.read());
+    for (int again = 0; again < 2; ++again) {
+      b->inValue.tm.sec = 0;
+      EXPECT_EQ(c.readsBack, b->in.read());
+      EXPECT_EQ(c.readsBack ? 1001u : 0u, b->inValue.tm.sec);
+    }
 
     ASSERT_EQ(RTC::RTC_OK, out->disconnect(prof.connector_id));
     EXPECT_EQ(0u, qtest::connections(a->out));

@@ -37,6 +37,17 @@ TEST_F(ServicePort, ProfileListsTheInterfaces)
   RTC::PortProfile_var client = a->client.getPortRef()->get_port_profile();
   ASSERT_EQ(1u, client->interfaces.length());
   EXPECT_EQ(RTC::REQUIRED, client->interfaces[0].polarity);
+
+  // The component lists its service ports' properties under 1.1.2's key,
+  // trailing dot included.
+  RTC::ComponentProfile_var component = a->getObjRef()->get_component_profile();
+  bool listed = false;
+  for (CORBA::ULong i = 0; i < component->properties.length(); ++i) {
+    const std::string name(component->properties[i].name.in());
+    EXPECT_NE("port.corbaport", name);
+    if (name == "port.corbaport.") listed = true;
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(ServicePort, DuplicateInstanceNamesAreRefused)

@@ -152,7 +152,10 @@ TEST_F(TwoProcess, PullFetchesSamplesFromAnotherProcess)
   EXPECT_EQ(1000u, local->inValue.tm.sec);
   ASSERT_TRUE(local->in.read());
   EXPECT_EQ(1001u, local->inValue.tm.sec);
-  EXPECT_FALSE(local->in.read());
+  // The OutPort's buffer reads back its last sample once emptied.
+  local->inValue.tm.sec = 0;
+  ASSERT_TRUE(local->in.read());
+  EXPECT_EQ(1001u, local->inValue.tm.sec);
 }
 
 TEST_F(TwoProcess, LargeCameraImageCrossesProcesses)

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -960,16 +961,19 @@ TEST(Sdo, AnswersOfTheComponent) {
   EXPECT_STREQ("Test", prof->category.in());
   EXPECT_TRUE(CORBA::is_nil(prof->parent.in()));
   EXPECT_EQ(0u, prof->port_profiles.length());
-  bool found = false;
+  // Also the SDO service lists 1.1.2's components carry, empty.
+  std::map<std::string, std::string> expected = {{"instance_name", "Sdo"},
+                                                 {"sdo.service.consumer.available_services", ""},
+                                                 {"sdo.service.consumer.enabled_services", ""},
+                                                 {"sdo.service.provider.available_services", ""},
+                                                 {"sdo.service.provider.enabled_services", ""}};
+  std::map<std::string, std::string> listed;
   for (CORBA::ULong i = 0; i < prof->properties.length(); ++i) {
-    if (std::string(prof->properties[i].name.in()) == "instance_name") {
-      const char* v = nullptr;
-      ASSERT_TRUE(prof->properties[i].value >>= v);
-      EXPECT_STREQ("Sdo", v);
-      found = true;
-    }
+    const std::string name(prof->properties[i].name.in());
+    const char* v = nullptr;
+    if (expected.count(name) != 0 && (prof->properties[i].value >>= v)) listed[name] = v;
   }
-  EXPECT_TRUE(found);
+  EXPECT_EQ(expected, listed);
   RTC::PortServiceList_var ports = ref->get_ports();
   EXPECT_EQ(0u, ports->length());
   OpenRTM::DataFlowComponent_var dfc = OpenRTM::DataFlowComponent::_narrow(ref);
@@ -1022,9 +1026,11 @@ TEST(Sdo, ToolsReadChangeAndActivateConfigurationSets) {
   change.id = CORBA::string_dup("");
   EXPECT_THROW(conf->set_configuration_set_values(change), SDOPackage::InvalidParameter);
 
-  EXPECT_FALSE(conf->activate_configuration_set("unknown"));
-  EXPECT_FALSE(conf->activate_configuration_set("_hidden"));
-  EXPECT_THROW(conf->activate_configuration_set(""), SDOPackage::InvalidParameter);
+  // Never false: an empty, unknown or hidden set raises InvalidParameter
+  // (rtconf -s __innerparam act fails with exit 1).
+  for (const char* id : {"", "unknown", "_hidden", "__innerparam"}) {
+    EXPECT_THROW(conf->activate_configuration_set(id), SDOPackage::InvalidParameter) << id;
+  }
   // Values for a set that does not exist make it, and it can be activated.
   change.id = CORBA::string_dup("missing");
   EXPECT_TRUE(conf->set_configuration_set_values(change));
