@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Output.h"
 #include "components/ComponentProfile.h"
@@ -17,6 +18,7 @@
 #include "runtime/ManagerGuard.h"
 #include "runtime/MiddlewareLine.h"
 #include "runtime/OrbMessageLimit.h"
+#include "runtime/PublishedAddress.h"
 #include "runtime/ServiceComponent.h"
 
 namespace {
@@ -43,6 +45,26 @@ void reportNamingTimeout(const std::string& nameServers, const char* operation, 
   quillon::printLine(std::string(" - ManagerRunner: ") +
                      quillon::namingTimeoutLine(operation, seconds, quillon::callTimeout(), nameServers,
                                                 consequence));
+}
+
+// Peers reach the components only at the address their references publish,
+// which the ORB chose at start: say it, and say when it was a guess among
+// several interfaces.
+void reportPublishedEndpoints(RTC::Manager& manager) {
+  std::vector<RTC::RTObject_impl*> components = manager.getComponents();
+  if (components.empty()) return;
+  // The manager's own references, not duplicated: not to be released here.
+  RTC::RTObject_ptr reference = components.front()->getObjRef();
+  CORBA::String_var ior = manager.getORB()->object_to_string(reference);
+  const std::vector<quillon::Endpoint> published = quillon::publishedEndpoints(ior.in());
+  quillon::printLine(" - ManagerRunner: components publish " + quillon::endpointList(published));
+  const coil::Properties& config = manager.getConfig();
+  const std::string line = quillon::severalInterfacesLine(
+      quillon::networkInterfaces(),
+      quillon::endpointsChosen(config.getProperty("corba.endpoints"), config.getProperty("corba.endpoint"),
+                               config.getProperty("corba.args")),
+      published);
+  if (!line.empty()) quillon::printLine(" - ManagerRunner: " + line);
 }
 
 }  // namespace
@@ -102,6 +124,7 @@ int ManagerRunner::svc() {
     const std::string nameServers = manager->getConfig().getProperty("corba.nameservers");
     reportNamingTimeout(nameServers, "starting the manager", startBegin,
                         "components may be missing there.");
+    reportPublishedEndpoints(*manager);
     guard.serve(*manager);
     quillon::setManagerRunning(true);
     managerIsStarting = false;

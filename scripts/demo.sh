@@ -31,7 +31,7 @@ trap cleanup EXIT
 port=${QUILLON_NAMING_PORT:-2809}
 while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
 naming=127.0.0.1:$port
-omniNames -start "$port" -logdir "$work" -ORBendPoint "giop:tcp:127.0.0.1:$port" >"$work/omninames.out" 2>&1 &
+omniNames -start "$port" -datadir "$work" -ORBendPoint "giop:tcp:127.0.0.1:$port" >"$work/omninames.out" 2>&1 &
 ns_pid=$!
 # The host registers its components only on a naming service that answers when it starts.
 for _ in $(seq 100); do

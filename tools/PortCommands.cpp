@@ -11,9 +11,11 @@
 #include <memory>
 #include <sstream>
 
+#include "runtime/PublishedAddress.h"
 #include "tools/ArgumentNumbers.h"
 #include "tools/CallTimeout.h"
 #include "tools/CommandLine.h"
+#include "tools/OtherMachines.h"
 
 namespace quillon {
 namespace {
@@ -113,25 +115,50 @@ RTC::RTObject_ptr resolve(Naming& naming, const std::string& path, double timeou
   }
 }
 
+// An instance name that is not in this machine's context may be another
+// machine's component: the one found there is used, and named on err.
+void locate(Naming& naming, const std::string& given, const std::string& hostName, std::string& path,
+            double timeout, std::ostream& err) {
+  if (!isInstanceName(given)) return;
+  try {
+    const std::string other = pathOnOtherMachine(naming, given, hostName);
+    if (other.empty()) return;
+    err << "quillon: " << otherMachineNote(given, hostName, other) << "\n";
+    path = other;
+  } catch (const PortError& e) {
+    throw Told{1, e.what(), false};
+  } catch (const CORBA::SystemException& e) {
+    throw Told{3, "the naming service at " + naming.address() + " " + callFailure(e, timeout) + " looking up " + given,
+               true};
+  }
+}
+
 // Runs calls to the component at path; their failures name it. A look-up
 // that failed may be made again: the path may be bound anew to a component
 // that answers (a stale binding of a process that ended, rebound by the
 // next); a change to a connection is not repeated.
 enum class Call { LookUp, Change };
 
+// The first call on a component found in the naming service names the
+// address its reference publishes when that is why it cannot be reached.
 template <class Calls>
-auto onComponent(const std::string& path, double timeout, Call call, Calls calls) -> decltype(calls()) {
+auto onComponent(const std::string& path, double timeout, Call call, Calls calls,
+                 CORBA::Object_ptr found = CORBA::Object::_nil()) -> decltype(calls()) {
   try {
     return calls();
   } catch (const CORBA::SystemException& e) {
-    throw Told{1, path + " " + callFailure(e, timeout), call == Call::LookUp};
+    const std::string why = explainUnreachable(found, e, "the corba.endpoints of its process");
+    throw Told{1, path + " " + callFailure(e, timeout) + (why.empty() ? "" : ": " + why), call == Call::LookUp};
   }
 }
 
-Port findPort(Namings& namings, const PortEndpoint& endpoint, double timeout) {
+Port findPort(Namings& namings, PortEndpoint& endpoint, const std::string& hostName, double timeout,
+              std::ostream& err) {
+  if (endpoint.nameServer.empty())
+    locate(namings.at(endpoint.nameServer), endpoint.component, hostName, endpoint.path, timeout, err);
   RTC::RTObject_var rtc = resolve(namings.at(endpoint.nameServer), endpoint.path, timeout);
   const std::vector<Port> ports =
-      onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+      onComponent(endpoint.path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); }, rtc.in());
   std::string names;
   for (const Port& port : ports) {
     if (namesPort(port.info.fullName, endpoint.port)) return port;
@@ -228,21 +255,24 @@ std::string connectionSettings(const RTC::ConnectorProfile& profile) {
   return text;
 }
 
-int execute(Namings& namings, const PortCommand& command, double timeout, std::ostream& out) {
+int execute(Namings& namings, const PortCommand& command, double timeout, std::ostream& out, std::ostream& err) {
   if (command.name == "ports") {
-    const std::string& path = command.component.path;
+    std::string path = command.component.path;
+    if (command.component.nameServer.empty())
+      locate(namings.at(""), command.component.text, command.hostName, path, timeout, err);
     RTC::RTObject_var rtc = resolve(namings.at(command.component.nameServer), path, timeout);
-    const std::vector<Port> ports = onComponent(path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); });
+    const std::vector<Port> ports =
+        onComponent(path, timeout, Call::LookUp, [&] { return componentPorts(rtc.in()); }, rtc.in());
     std::vector<PortListing> listings;
     Naming& naming = namings.at(command.component.nameServer);
     for (const Port& port : ports) listings.push_back(listPort(port, naming, path, command.hostName, timeout));
     out << portsText(path, listings);
     return 0;
   }
-  const PortEndpoint& first = command.endpoints[0];
-  const PortEndpoint& second = command.endpoints[1];
-  const Port a = findPort(namings, first, timeout);
-  const Port b = findPort(namings, second, timeout);
+  PortEndpoint first = command.endpoints[0];
+  PortEndpoint second = command.endpoints[1];
+  const Port a = findPort(namings, first, command.hostName, timeout, err);
+  const Port b = findPort(namings, second, command.hostName, timeout, err);
   if (command.name == "connect") {
     const std::string refusal = connectionRefusal(first.text, a.info, second.text, b.info);
     if (!refusal.empty()) throw Told{1, refusal, false};
@@ -413,7 +443,7 @@ int runPortCommand(CORBA::ORB_ptr orb, const std::string& nameServer, double wai
   for (;;) {
     try {
       Namings namings(orb, nameServer, timeoutSeconds);
-      return execute(namings, command, timeoutSeconds, out);
+      return execute(namings, command, timeoutSeconds, out, err);
     } catch (const Told& told) {
       if (told.again && Clock::now() < lookUntil) {
         usleep(100000);

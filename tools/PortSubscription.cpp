@@ -107,6 +107,33 @@ std::vector<std::string> Naming::componentPaths(const std::string& context) {
   return paths;
 }
 
+std::vector<std::string> Naming::hostContexts() {
+  std::vector<std::string> contexts;
+  auto add = [&contexts](const CosNaming::BindingList& bindings) {
+    for (CORBA::ULong i = 0; i < bindings.length(); ++i) {
+      const CosNaming::Binding& binding = bindings[i];
+      if (binding.binding_type != CosNaming::ncontext || binding.binding_name.length() != 1) continue;
+      if (std::string(binding.binding_name[0].kind.in()) == "host_cxt")
+        contexts.push_back(componentText(binding.binding_name[0]));
+    }
+  };
+  // The naming client's own reference, not duplicated.
+  CosNaming::NamingContext_ptr root = naming_->getRootContext();
+  CosNaming::BindingList_var bindings;
+  CosNaming::BindingIterator_var rest;
+  root->list(kListChunk, bindings.out(), rest.out());
+  add(bindings.in());
+  if (CORBA::is_nil(rest.in())) return contexts;
+  for (;;) {
+    CosNaming::BindingList_var more;
+    const bool any = rest->next_n(kListChunk, more.out());
+    add(more.in());
+    if (!any || more->length() == 0) break;
+  }
+  rest->destroy();
+  return contexts;
+}
+
 bool namesPort(const std::string& fullName, const std::string& port) {
   if (fullName == port) return true;
   return fullName.size() > port.size() &&

@@ -47,6 +47,11 @@ class Naming {
   // order.
   std::vector<std::string> componentPaths(const std::string& context = "");
 
+  // The naming contexts of kind "host_cxt" at the root ("pc.host_cxt"), where
+  // the middleware's default naming format binds each machine's components,
+  // in the service's order.
+  std::vector<std::string> hostContexts();
+
  private:
   std::string address_;
   std::unique_ptr<RTC::CorbaNaming> naming_;

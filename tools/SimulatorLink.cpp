@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "runtime/NamingProbe.h"
+#include "runtime/PublishedAddress.h"
 #include "tools/CallTimeout.h"
 
 namespace quillon {
@@ -142,15 +143,24 @@ CORBA::ORB_ptr initClientOrb(const char* programName, const ClientTimeouts& time
 
 qlv::Simulator_ptr linkSimulator(CORBA::ORB_ptr orb, const std::string& nameServer, const std::string& path,
                                  const ClientTimeouts& timeouts) {
+  RTC::RTObject_var rtc;
+  // A reference from the naming service that cannot be reached is most often
+  // one that publishes an address of the simulator's that this machine has no
+  // way to: say which.
+  auto unreachable = [&](const CORBA::SystemException& e) {
+    const std::string why = explainUnreachable(rtc.in(), e, "the simulator's corba.endpoints");
+    return why.empty() ? std::string() : ": " + why;
+  };
   try {
-    RTC::RTObject_var rtc = resolveComponent(orb, nameServer, path, timeouts);
+    rtc = resolveComponent(orb, nameServer, path, timeouts);
     return obtainService(orb, rtc.in(), timeouts);
-  } catch (const CORBA::TIMEOUT&) {
+  } catch (const CORBA::TIMEOUT& e) {
     throw LinkError("the simulator registered as " + path + " on " + nameServer + " does not answer within " +
-                    secondsText(timeouts.call));
-  } catch (const CORBA::TRANSIENT&) {
+                    secondsText(timeouts.call) + unreachable(e));
+  } catch (const CORBA::TRANSIENT& e) {
     // The naming service answered the look-up: it is the component that is gone.
-    throw LinkError("the simulator registered as " + path + " on " + nameServer + " does not answer");
+    throw LinkError("the simulator registered as " + path + " on " + nameServer + " does not answer" +
+                    unreachable(e));
   } catch (const CORBA::OBJECT_NOT_EXIST&) {
     throw LinkError("the simulator registered as " + path + " no longer exists");
   } catch (const CORBA::SystemException& e) {

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/OrbMessageLimit.h"
 #include "tools/ClientCommands.h"
 #include "tools/CommandLine.h"
+#include "tools/OtherMachines.h"
 #include "tools/PortCommands.h"
 #include "tools/SimulatorLink.h"
 
@@ -45,6 +47,32 @@ int noAnswer(const quillon::ClientCommand& command) {
 // between this client's activation and its call.
 const std::chrono::seconds kRelinkTime(10);
 
+// Without --path DEDIRED is looked for in this machine's context and, when
+// it is not there, in the other machines': the one found there is used and
+// named. Several are refused (LinkError); a naming service that does not
+// answer is left to the link to report.
+std::string simulatorPath(CORBA::ORB_ptr orb, const quillon::ClientCommand& command, bool& named) {
+  if (command.path != quillon::defaultDediredPath(command.hostName)) return command.path;
+  std::unique_ptr<quillon::Naming> naming;
+  try {
+    naming.reset(new quillon::Naming(orb, command.nameServer));
+  } catch (const quillon::PortError&) {
+    return command.path;
+  }
+  std::string other;
+  try {
+    other = quillon::pathOnOtherMachine(*naming, "DEDIRED0", command.hostName);
+  } catch (const quillon::PortError& e) {
+    throw quillon::LinkError(std::string(e.what()) + " (--path)");
+  } catch (const CORBA::SystemException&) {
+    return command.path;
+  }
+  if (other.empty()) return command.path;
+  if (!named) std::cerr << "quillon: " << quillon::otherMachineNote("DEDIRED0", command.hostName, other) << "\n";
+  named = true;
+  return other;
+}
+
 // Links to the service and runs the command. DEDIRED not found is tried again
 // until the --wait time has passed (a simulator started just before registers
 // it a moment later). A call refused with OBJECT_NOT_EXIST reached a provider
@@ -58,14 +86,17 @@ int run(const quillon::ClientCommand& command) {
                   std::chrono::duration<double>(command.waitSeconds));
   const Clock::time_point relinkUntil = std::max(lookUntil, begin + kRelinkTime);
   int code = kOk;
+  bool named = false;
   for (;;) {
     try {
+      quillon::ClientCommand located = command;
+      located.path = simulatorPath(orb.in(), command, named);
       qlv::Simulator_var simulator =
-          quillon::linkSimulator(orb, command.nameServer, command.path, command.timeouts);
+          quillon::linkSimulator(orb, located.nameServer, located.path, located.timeouts);
       const quillon::HeldLister held = [&](const std::vector<std::string>& kinds, bool synchronised) {
-        return quillon::listHeld(orb.in(), simulator.in(), command.nameServer, command.path, kinds, synchronised);
+        return quillon::listHeld(orb.in(), simulator.in(), located.nameServer, located.path, kinds, synchronised);
       };
-      code = quillon::runClientCommand(simulator, command, std::cout, std::cerr, held);
+      code = quillon::runClientCommand(simulator, located, std::cout, std::cerr, held);
       break;
     } catch (const quillon::LinkError& e) {
       if (Clock::now() < lookUntil) {

@@ -89,7 +89,9 @@ TEST(ManagerRunner, RegistersEveryTypeAndCreatesOneDEDIRED) {
   std::string out = ::testing::internal::GetCapturedStdout();
   const std::string starting = " - Activating ManagerRunner\n - ManagerRunner::svc() starts.\n";
   const std::string ending = " - ManagerRunner::svc() ending.\n - ManagerRunner::svc() ends.\n";
-  EXPECT_EQ(out.find(starting + " -- Spawning Object RTC (objectName = box)\n"), 0u) << out;
+  // Then the address the components publish, one line.
+  EXPECT_EQ(out.find(starting + " - ManagerRunner: components publish 127.0.0.1:"), 0u) << out;
+  EXPECT_NE(out.find(" -- Spawning Object RTC (objectName = box)\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" - Registering RTC(box) in RTCHolder\n -- ExtraEC is nil. Default EC[0] is used.\n" + ending),
             std::string::npos)
       << out;

@@ -196,7 +196,7 @@ NameServer::NameServer() {
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = freePort();
     std::string p = std::to_string(port_);
-    std::vector<std::string> argv = {"/usr/bin/omniNames", "-start", p, "-logdir", dir_.path(),
+    std::vector<std::string> argv = {"/usr/bin/omniNames", "-start", p, "-datadir", dir_.path(),
                                      "-errlog", dir_.file("errlog"),
                                      "-ORBendPoint", "giop:tcp:127.0.0.1:" + p};
     pid_t pid = fork();

@@ -325,6 +325,23 @@ TEST_F(ViewTest, ASimulatorThatStopsAnsweringTimesOutWithALineNamingIt) {
   EXPECT_TRUE(viewer.process().waitForOutput("quillon-view: linked to " + peer + "\n", 30));
 }
 
+// Components whose calls time out (their process stopped, as a lossy link
+// looks) are not taken for gone: nothing is unsubscribed or subscribed anew.
+TEST_F(ViewTest, ComponentsThatTimeOutStaySubscribed) {
+  Viewer viewer(sim_, {"--timeout", "1"});
+  ASSERT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; })) << viewer.process().err();
+  ::kill(sim_.host().pid(), SIGSTOP);
+  const bool told = viewer.process().waitForError(" did not answer within 1 s\n", 20);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ::kill(sim_.host().pid(), SIGCONT);
+  EXPECT_TRUE(told) << viewer.process().err();
+  EXPECT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(0, qtest::countOf(viewer.process().out(), "quillon-view: unsubscribed from ")) << viewer.process().out();
+  EXPECT_EQ(1, qtest::countOf(viewer.process().out(), "quillon-view: subscribed to CameraRTC0.image "))
+      << viewer.process().out();
+}
+
 TEST_F(ViewTest, SubscribesAgainToAComponentWhoseConnectionsWereDropped) {
   Viewer viewer(sim_, {});
   ASSERT_TRUE(viewer.awaitStatus([](const json& s) { return s["streams"] == 8; })) << viewer.process().err();

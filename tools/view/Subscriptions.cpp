@@ -113,6 +113,10 @@ void Subscriptions::discover() {
         alive = !rtc->_non_existent();
       } catch (const CORBA::SystemException& e) {
         tell(path, path + " " + callFailure(e, settings_.timeoutSeconds));
+        // A call that ran out of time (a slow or lossy link, a stopped
+        // process) is no sign that the component went: what it has stays
+        // subscribed, and it is asked again next round.
+        if (isCallTimeout(e)) continue;
       }
       auto known = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) { return s.path == path; });
       if (known != sources_.end()) {

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "runtime/ManagerGuard.h"
+#include "runtime/PublishedAddress.h"
 #include "tools/CallTimeout.h"
 #include "tools/CommandLine.h"
 #include "tools/InletComponent.h"
+#include "tools/OtherMachines.h"
 #include "tools/PortSubscription.h"
 #include "tools/SampleInlet.h"
 #include "tools/watch/SampleText.h"
@@ -116,6 +118,16 @@ int lookUp(CORBA::ORB_ptr orb, const std::string& naming, double timeout, std::v
     }
     RTC::RTObject_var rtc;
     try {
+      // An instance name that is not in this machine's context may be
+      // another machine's component.
+      if (w.target.nameServer.empty() && quillon::isInstanceName(w.target.component)) {
+        const std::string hostName = quillon::localHostName();
+        const std::string other = quillon::pathOnOtherMachine(*namingClient, w.target.component, hostName);
+        if (!other.empty()) {
+          std::cerr << "quillon-watch: " << quillon::otherMachineNote(w.target.component, hostName, other) << "\n";
+          w.target.path = other;
+        }
+      }
       rtc = namingClient->resolveComponent(w.target.path);
     } catch (const quillon::PortError& e) {
       std::cerr << "quillon-watch: " << e.what() << "\n";
@@ -155,7 +167,9 @@ int lookUp(CORBA::ORB_ptr orb, const std::string& naming, double timeout, std::v
         return kFailed;
       }
     } catch (const CORBA::SystemException& e) {
-      std::cerr << "quillon-watch: " << w.target.path << " " << quillon::callFailure(e, timeout) << "\n";
+      const std::string why = quillon::explainUnreachable(rtc.in(), e, "the corba.endpoints of its process");
+      std::cerr << "quillon-watch: " << w.target.path << " " << quillon::callFailure(e, timeout)
+                << (why.empty() ? "" : ": " + why) << "\n";
       return kFailed;
     }
     w.inlet = quillon::makeInlet(w.dataType, w.target.port);
