@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ManagerGuard.h"
+#include "runtime/MiddlewareLine.h"
 #include "runtime/RTCHolder.h"
 
 namespace {
@@ -99,14 +101,15 @@ int main(int argc, char** argv) {
   char dirTemplate[] = "/tmp/holder_stop_bench.XXXXXX";
   if (mkdtemp(dirTemplate) == nullptr) return 1;
   std::string conf = std::string(dirTemplate) + "/rtc.conf";
-  std::ofstream(conf) << "corba.endpoints: 127.0.0.1:\nnaming.enable: NO\nlogger.enable: NO\n"
-                         "manager.shutdown_on_nortcs: NO\nmanager.shutdown_auto: NO\n";
+  std::ofstream(conf) << "corba.endpoints: 127.0.0.1:\nnaming.enable: NO\nlogger.enable: NO\n";
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
-  char name[] = "holder_stop_bench";
-  char* args[] = {name, nullptr};
-  RTC::Manager* manager = RTC::Manager::init(1, args);
+  // With the plug-in's manager options.
+  RTC::Manager* manager = quillon::ManagerGuard::init({"holder_stop_bench"});
   manager->activateManager();
-  manager->runManager(true);
+  // The plug-in's tick-driven context, as its module initialisation gives it.
+  quillon::registerTickDrivenContext(*manager);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
   coil::Properties profile;
   profile["implementation_id"] = "BenchRTC";
   profile["type_name"] = "BenchRTC";
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
   makeActive(manager, holder, entries, "unload");
   double unloadSeconds = timeQuietly([&] {
     holder.clear();
-    manager->shutdown();
+    guard.shutdown();
   });
   std::printf("unload (clear, then the manager's shutdown): %.3f s\n", unloadSeconds);
   unlink(conf.c_str());

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/ManagerGuard.h"
 #include "bench/PortOwner.h"
 
 extern "C" {
@@ -121,7 +122,8 @@ int main()
   RTC::Manager* manager = RTC::Manager::init(7, argv);
   if (manager == nullptr) return 1;
   manager->activateManager();
-  manager->runManager(true);
+  quillon::ManagerGuard guard;
+  guard.serve(*manager);
 
   RTC::CameraImage image;
   image.width = 640;
@@ -138,6 +140,6 @@ int main()
   for (CORBA::ULong i = 0; i < seq.data.length(); ++i) seq.data[i] = i * 0.5;
   run("TimedDoubleSeq 16 doubles", seq, 100000);
 
-  manager->shutdown();
+  guard.shutdown();
   return 0;
 }

@@ -4,8 +4,9 @@
 #include <rtm/idl/BasicDataTypeSkel.h>
 #include <rtm/idl/ExtendedDataTypesSkel.h>
 #include <rtm/idl/InterfaceDataTypesSkel.h>
-#include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
+
+#include "runtime/MiddlewareLine.h"
 
 namespace quillon {
 
@@ -13,7 +14,7 @@ namespace {
 
 // A component left in a context that goes would later call it in its own
 // exit(), and fail there.
-void removeParticipants(RTC::ExecutionContextBase* context) {
+void removeParticipants(RTC::ExecutionContextService_ptr context) {
   RTC::ExecutionContextProfile_var profile = context->get_profile();
   for (CORBA::ULong i = 0; i < profile->participants.length(); ++i) {
     try {
@@ -29,24 +30,27 @@ void removeParticipants(RTC::ExecutionContextBase* context) {
 
 void releaseContext(RTC::ExecutionContextBase* context, PortableServer::POA_ptr poa) {
   if (context == nullptr) return;
+  RTC::ExecutionContextService_var reference = referenceOf(context);
   try {
-    if (context->is_running()) context->stop();
+    if (reference->is_running()) reference->stop();
     // The thread of a stopped ExtTrigExecutionContext ends only at its next
     // tick, and its deletion waits for the thread.
-    if (dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr) context->tick();
+    if (waitsForTicks(context)) OpenRTM::ExtTrigExecutionContextService::_narrow(reference.in())->tick();
   } catch (...) {
     // A context that cannot be stopped is released all the same.
   }
   try {
-    removeParticipants(context);
+    removeParticipants(reference.in());
   } catch (...) {
     // No profile to be had: nothing is known to take out.
   }
+  reference = RTC::ExecutionContextService::_nil();
+  PortableServer::ServantBase* servant = servantOf(context);
   PortableServer::ObjectId_var id;
   bool active = false;
   try {
     if (!CORBA::is_nil(poa)) {
-      id = poa->servant_to_id(context);
+      id = poa->servant_to_id(servant);
       active = true;
     }
   } catch (...) {
@@ -54,7 +58,7 @@ void releaseContext(RTC::ExecutionContextBase* context, PortableServer::POA_ptr 
   }
   // The creator's reference first: once deactivated, the context may be
   // deleted at once by a call that was running in it, on that call's thread.
-  context->_remove_ref();
+  servant->_remove_ref();
   if (!active) return;
   try {
     poa->deactivate_object(id.in());

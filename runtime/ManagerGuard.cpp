@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "runtime/MiddlewareLine.h"
+
 namespace quillon {
 
 namespace {
@@ -105,6 +107,8 @@ ManagerGuard::~ManagerGuard() {
 RTC::Manager* ManagerGuard::init(std::vector<std::string> args) {
   const std::vector<std::string> options = ownShutdownOptions();
   args.insert(args.end(), options.begin(), options.end());
+  const std::vector<std::string> lineOptions = lineManagerOptions();
+  args.insert(args.end(), lineOptions.begin(), lineOptions.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
@@ -112,11 +116,8 @@ RTC::Manager* ManagerGuard::init(std::vector<std::string> args) {
 }
 
 void ManagerGuard::serve(RTC::Manager& manager) {
-  // A reference of the guard's own: the thread may reach run() only after
-  // shutdown() has released the manager's.
-  CORBA::ORB_var orb = CORBA::ORB::_duplicate(manager.getORB());
   manager_ = &manager;
-  thread_ = std::thread([orb, &manager] { serveThenJoin(orb.in(), manager); });
+  serveManager(manager, thread_);
 }
 
 std::string ManagerGuard::shutdown() {
@@ -126,7 +127,7 @@ std::string ManagerGuard::shutdown() {
   const std::string nameServers = manager.getConfig().getProperty("corba.nameservers");
   std::string failure;
   try {
-    manager.shutdown();
+    endManager(manager);
   } catch (const CosNaming::NamingContext::NotFound& e) {
     failure = unbindFailureLine(unboundName(names, nameText(e.rest_of_name)), nameServers,
                                 "CosNaming::NamingContext::NotFound (someone else removed it)");
@@ -145,13 +146,13 @@ std::string ManagerGuard::shutdown() {
   } catch (...) {
     failure = unbindFailureLine(firstOf(names), nameServers, "an unknown exception");
   }
-  if (!failure.empty()) {
+  if (!failure.empty() && managerOutlivesItsEnd()) {
     endOrb(manager);
     // The guard's thread, out of run(), waits in join() for a second joiner,
     // which the manager's shutdown() no longer is.
     manager.join();
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   manager_ = nullptr;
   return failure;
 }

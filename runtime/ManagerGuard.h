@@ -51,7 +51,7 @@ class ManagerGuard {
   ~ManagerGuard();
 
   // RTC::Manager::init with args (args[0] the program's name) followed by
-  // ownShutdownOptions().
+  // ownShutdownOptions() and lineManagerOptions().
   static RTC::Manager* init(std::vector<std::string> args);
 
   // Serves the manager's ORB on the guard's thread (serveThenJoin); once,

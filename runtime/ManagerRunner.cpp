@@ -1,7 +1,6 @@
 #include "runtime/ManagerRunner.h"
 
 #include <rtm/RTC.h>
-#include <rtm/OpenHRPExecutionContext.h>
 #include <rtm/RTObject.h>
 
 #include <atomic>
@@ -16,19 +15,13 @@
 #include "base/Output.h"
 #include "components/ComponentProfile.h"
 #include "runtime/CallTimeout.h"
-#include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
+#include "runtime/MiddlewareLine.h"
 #include "runtime/OrbMessageLimit.h"
 #include "runtime/PublishedAddress.h"
 #include "runtime/ServiceComponent.h"
 
 namespace {
-
-RTC::ExecutionContextBase* createTickDrivenContext() { return new RTC::OpenHRPExecutionContext(); }
-
-void deleteTickDrivenContext(RTC::ExecutionContextBase* context) {
-  quillon::releaseContext(context, RTC::Manager::instance().getPOA());
-}
 
 const std::chrono::milliseconds endPoll(10);
 
@@ -45,13 +38,12 @@ double secondsSince(Clock::time_point begin) {
 // unbinds names inside its component creations and its shutdown, where the
 // plug-in cannot see the call; an operation that waited as long as the call
 // time-out did so on a naming service.
-void reportNamingTimeout(RTC::Manager& manager, const char* operation, Clock::time_point begin,
+void reportNamingTimeout(const std::string& nameServers, const char* operation, Clock::time_point begin,
                          const char* consequence) {
   const double seconds = secondsSince(begin);
   if (!quillon::reachedCallTimeout(seconds, quillon::callTimeout())) return;
   quillon::printLine(std::string(" - ManagerRunner: ") +
-                     quillon::namingTimeoutLine(operation, seconds, quillon::callTimeout(),
-                                                manager.getConfig().getProperty("corba.nameservers"),
+                     quillon::namingTimeoutLine(operation, seconds, quillon::callTimeout(), nameServers,
                                                 consequence));
 }
 
@@ -90,10 +82,8 @@ void initializeModule(RTC::Manager* manager, const ServiceComponent& service) {
   QUILLON_COMPONENT_KINDS(QUILLON_REGISTER_COMPONENT_KIND)
 #undef QUILLON_REGISTER_COMPONENT_KIND
   service.registerType(manager);
-  // A 1.1 manager registers "SynchExtTriggerEC" itself (with the same
-  // context class), so this registration is refused there; either way
-  // components get a context that runs only inside tick().
-  manager->registerECFactory("SynchExtTriggerEC", createTickDrivenContext, deleteTickDrivenContext);
+  // Before any component is created: their contexts come from it.
+  registerTickDrivenContext(*manager);
   RTC::RTObject_impl* created = manager->createComponent(service.typeName);
   if (created == nullptr) {
     std::cerr << "Component create failed." << std::endl;
@@ -130,7 +120,9 @@ int ManagerRunner::svc() {
     quillon::setCallTimeout(quillon::effectiveCallTimeout(manager->getConfig().getProperty("corba.args")));
     manager->setModuleInitProc(initProc);
     manager->activateManager();
-    reportNamingTimeout(*manager, "starting the manager", startBegin,
+    // Read now: the manager is gone after its shutdown on 2.0.
+    const std::string nameServers = manager->getConfig().getProperty("corba.nameservers");
+    reportNamingTimeout(nameServers, "starting the manager", startBegin,
                         "components may be missing there.");
     reportPublishedEndpoints(*manager);
     guard.serve(*manager);
@@ -144,8 +136,9 @@ int ManagerRunner::svc() {
     const Clock::time_point shutdownBegin = Clock::now();
     // The guard's thread is the second joiner that shutdown() waits for.
     const std::string failure = guard.shutdown();
+    manager = nullptr;
     if (!failure.empty()) quillon::printLine(" - ManagerRunner: " + failure);
-    reportNamingTimeout(*manager, "shutting the manager down", shutdownBegin,
+    reportNamingTimeout(nameServers, "shutting the manager down", shutdownBegin,
                         "names may be left bound there.");
     quillon::printLine(" - ManagerRunner::svc() ends.");
   } catch (const std::exception& e) {

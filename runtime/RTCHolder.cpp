@@ -10,6 +10,7 @@
 #include "runtime/CallTimeout.h"
 #include "runtime/ConcurrentDeactivation.h"
 #include "runtime/HolderTiming.h"
+#include "runtime/MiddlewareLine.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ bool RTCHolder::add(RTC::RTObject_ptr rtc, const std::string& name, quillon::Own
   try {
     if (extraContext) {
       entry.ownContext = false;
-      entry.ecService = OpenRTM::ExtTrigExecutionContextService::_narrow(extraContext->getObjRef());
+      RTC::ExecutionContextService_var context = quillon::referenceOf(extraContext.get());
+      entry.ecService = OpenRTM::ExtTrigExecutionContextService::_narrow(context.in());
       if (CORBA::is_nil(entry.ecService)) {
         quillon::printLine(" -- Given Extra Execution Context is not ExtTrigExecutionContext. Failed.");
         return false;

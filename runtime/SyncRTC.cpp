@@ -14,6 +14,7 @@
 
 #include "base/Output.h"
 #include "runtime/ContextRelease.h"
+#include "runtime/MiddlewareLine.h"
 #include "runtime/NamingProbe.h"
 #include "runtime/RTCHolder.h"
 #include "runtime/ServiceComponent.h"
@@ -128,16 +129,17 @@ int synchronize(const std::string& text, const quillon::SyncTarget& target, std:
     quillon::printLine(" --- createContext failed");
     return -1;
   }
-  context->set_rate(rate);
+  RTC::ExecutionContextService_var service = quillon::referenceOf(context.get());
+  service->set_rate(rate);
 
   quillon::printLine(" --- Add Component to ExecutionContext.");
-  if (context->add_component(rtc._ptr()) != RTC::RTC_OK) {
+  if (service->add_component(rtc._ptr()) != RTC::RTC_OK) {
     quillon::printLine(" --- addComponent failed.");
     return -1;
   }
 
   quillon::printLine(" --- Starting ExecutionContext.");
-  context->start();
+  service->start();
 
   if (!rtcHolder().add(rtc._ptr(), text, std::move(context))) {
     quillon::printLine(" --- RTCHolder refused it; its ExecutionContext is released.");

@@ -7,6 +7,7 @@
 
 #include "components/ComponentProfile.h"
 #include "runtime/ManagerGuard.h"
+#include "runtime/MiddlewareLine.h"
 #include "tests/support/TestSupport.h"
 
 namespace ctest {
@@ -37,6 +38,8 @@ RTC::Manager& manager() {
     setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
     RTC::Manager* m = quillon::ManagerGuard::init({"components_test"});
     m->activateManager();
+    // As the plug-in's module initialisation does, before any component.
+    quillon::registerTickDrivenContext(*m);
     environment->guard.serve(*m);
 #define QUILLON_REGISTER_COMPONENT_KIND(type, init, ...) init(m);
     QUILLON_COMPONENT_KINDS(QUILLON_REGISTER_COMPONENT_KIND)

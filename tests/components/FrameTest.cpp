@@ -10,6 +10,7 @@
 
 #include "components/ComponentFrame.h"
 #include "components/ComponentProfile.h"
+#include "runtime/MiddlewareLine.h"
 #include "tests/components/ComponentHarness.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
@@ -30,15 +31,16 @@ TEST(ComponentFrame, ProfileTablesGiveTheCommonRowsAndTheTypesOwn) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> defaults;  // further conf.default. rows
     std::vector<std::string> widgets;                           // further conf.__widget__. rows
+    std::vector<std::string> bound;                             // bound beyond the profile's rows
   };
   const Type types[] = {
-      {"ObjectRTC", {}, {}},
-      {"AccelerometerRTC", {}, {}},
-      {"GyroRTC", {}, {}},
-      {"CameraRTC", {}, {}},
-      {"DepthRTC", {{"angularResolution", "0.9948"}}, {}},
-      {"RangeRTC", {{"geometry_offset", "0,0,0,0,0,0"}, {"maxRange", "30.0"}, {"minRange", "0.3"}}, {}},
-      {"RobotRTC", {{"activeJointNames", "[]"}}, {"activeJointNames"}},
+      {"ObjectRTC", {}, {}, {}},
+      {"AccelerometerRTC", {}, {}, {}},
+      {"GyroRTC", {}, {}, {}},
+      {"CameraRTC", {}, {}, {}},
+      {"DepthRTC", {{"angularResolution", "0.9948"}}, {}, {}},
+      {"RangeRTC", {{"geometry_offset", "0,0,0,0,0,0"}, {"maxRange", "30.0"}, {"minRange", "0.3"}}, {}, {}},
+      {"RobotRTC", {{"activeJointNames", "[]"}}, {"activeJointNames"}, {"controlledJointNames", "observedJointNames"}},
   };
   for (const Type& type : types) {
     ctest::CapturedOutput quiet;
@@ -53,6 +55,9 @@ TEST(ComponentFrame, ProfileTablesGiveTheCommonRowsAndTheTypesOwn) {
       EXPECT_EQ(row.second, p.getProperty("conf.default." + row.first)) << type.name << " " << row.first;
       defaults.push_back(row.first);
     }
+    // 1.2 and 2.0 list every bound parameter in conf.default too.
+    if (std::string(quillon::middlewareLine()) != "1.1")
+      defaults.insert(defaults.end(), type.bound.begin(), type.bound.end());
     std::vector<std::string> widgets = {"objectName"};
     for (const std::string& name : type.widgets) {
       EXPECT_EQ("text", p.getProperty("conf.__widget__." + name)) << type.name << " " << name;

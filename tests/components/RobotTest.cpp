@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/MiddlewareLine.h"
 #include "tests/components/ComponentHarness.h"
 #include "tests/support/FakeHost.h"
 
@@ -20,6 +21,12 @@ std::string robotArgument(const std::string& names, const std::string& handles, 
          "&conf.__innerparam.objectName=arm&conf.__innerparam.objectHandle=10"
          "&conf.__innerparam.allNames=" + names + "&conf.__innerparam.allHandles=" + handles + "&";
 }
+
+// 1.2 and 2.0 do not give a bound parameter an empty value from
+// createComponent's argument: it keeps its default, and an empty joint list
+// cannot be spawned there.
+bool emptyValuesDropped() { return std::string(quillon::middlewareLine()) != "1.1"; }
+const char* const emptyValuesDroppedReason = "1.2 and 2.0 keep a bound parameter's default for an empty value";
 
 class RobotComponent : public ::testing::Test {
  protected:
@@ -186,6 +193,7 @@ TEST_F(RobotComponent, LengthMismatchStopsTheExecutionWithTwoLinesUntilAReset) {
 }
 
 TEST_F(RobotComponent, EmptyControlledListAcceptsOnlyEmptySequences) {
+  if (emptyValuesDropped()) GTEST_SKIP() << emptyValuesDroppedReason;
   createTwoJoints("", "j1");
   ASSERT_TRUE(activate());
   send(*targetVelocity, {});
@@ -203,6 +211,7 @@ TEST_F(RobotComponent, EmptyControlledListAcceptsOnlyEmptySequences) {
 }
 
 TEST_F(RobotComponent, EmptyObservedListWritesThreeEmptySequences) {
+  if (emptyValuesDropped()) GTEST_SKIP() << emptyValuesDroppedReason;
   createTwoJoints("j1", "");
   host().simulationTime = 1.25f;
   ASSERT_TRUE(activate());

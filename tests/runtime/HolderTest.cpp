@@ -799,5 +799,3 @@ TEST_F(HolderTest, ClearDeactivatesActiveComponentsSoThatTheirExitHasNothingToWa
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return testmanager::runAll(argc, argv); }

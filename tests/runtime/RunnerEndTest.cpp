@@ -18,9 +18,24 @@ ManagerRunner* runner = nullptr;
 std::atomic<bool> initStarted(false);
 std::atomic<bool> sawEndDuringInit(false);
 std::atomic<bool> initFinished(false);
+// The manager's ORB, kept: on 2.0 the manager itself is gone after the end.
+CORBA::ORB_var orb;
+
+// Whether the ORB has been shut down (or destroyed with its manager).
+bool orbEnded() {
+  try {
+    orb->work_pending();
+    return false;
+  } catch (const CORBA::BAD_INV_ORDER&) {
+    return true;
+  } catch (const CORBA::OBJECT_NOT_EXIST&) {
+    return true;
+  }
+}
 
 // Holds the start-up until the end has been requested.
-void slowModuleInit(RTC::Manager*) {
+void slowModuleInit(RTC::Manager* manager) {
+  orb = CORBA::ORB::_duplicate(manager->getORB());
   initStarted = true;
   for (int i = 0; i < 1000 && !runner->endRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   sawEndDuringInit = runner->endRequested();
@@ -42,7 +57,7 @@ TEST(ManagerRunner, EndDuringStartUpWaitsForStartUpThenShutsDown) {
   // end() came back only after the start-up had finished and the manager was down.
   EXPECT_TRUE(sawEndDuringInit);
   EXPECT_TRUE(initFinished);
-  EXPECT_TRUE(CORBA::is_nil(RTC::Manager::instance().getPOA()));
+  EXPECT_TRUE(orbEnded());
   EXPECT_FALSE(quillon::managerRunning());
   delete runner;
   runner = nullptr;

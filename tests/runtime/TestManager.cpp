@@ -6,6 +6,7 @@
 
 #include "runtime/ManagerGuard.h"
 #include "runtime/ManagerRunner.h"
+#include "runtime/MiddlewareLine.h"
 #include "tests/runtime/ProbeRTC.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +24,8 @@ RTC::Manager& manager() {
   setenv("RTC_MANAGER_CONFIG", conf.c_str(), 1);
   theManager = quillon::ManagerGuard::init({"runtimetest"});
   theManager->activateManager();
+  // As the plug-in's module initialisation does, before any component.
+  quillon::registerTickDrivenContext(*theManager);
   guard.serve(*theManager);
   quillon::setManagerRunning(true);
   for (const char* type : {"ProbeRTC", "RobotRTC", "RangeRTC", "CameraRTC", "DepthRTC", "AccelerometerRTC",

@@ -3,6 +3,8 @@
 // active, consumers filled from a connection.
 #include "TestHelpers.h"
 
+#include "runtime/MiddlewareLine.h"
+
 #include <string>
 
 namespace {
@@ -38,8 +40,9 @@ TEST_F(ServicePort, ProfileListsTheInterfaces)
   ASSERT_EQ(1u, client->interfaces.length());
   EXPECT_EQ(RTC::REQUIRED, client->interfaces[0].polarity);
 
-  // The component lists its service ports' properties under 1.1.2's key,
-  // trailing dot included.
+  // 1.1 lists the component's service ports' properties under its own key,
+  // trailing dot included (1.2 and 2.0 do not).
+  if (std::string(quillon::middlewareLine()) != "1.1") return;
   RTC::ComponentProfile_var component = a->getObjRef()->get_component_profile();
   bool listed = false;
   for (CORBA::ULong i = 0; i < component->properties.length(); ++i) {

@@ -1,0 +1,63 @@
+// OpenRTM-aist 2.0: the context class and its servant are sibling bases; its
+// reference is handed out duplicated; the plug-in's tick-driven context is
+// its own PassContext, which replaces the built-in "SynchExtTriggerEC" for
+// components' own contexts (taken from the global context factory) and is
+// given to createContext (which knows only registerECFactory's kinds); the
+// manager ends through terminate() and join(), which deletes it.
+#include "runtime/MiddlewareLine.h"
+
+#include <rtm/RTC.h>
+#include <rtm/ExtTrigExecutionContext.h>
+#include <rtm/Manager.h>
+
+#include "runtime/ContextRelease.h"
+#include "runtime/PassContext.h"
+
+namespace quillon {
+
+namespace {
+
+RTC::ExecutionContextBase* createTickDriven() { return newTickDrivenContext(); }
+
+void deleteTickDriven(RTC::ExecutionContextBase* context) {
+  releaseContext(context, RTC::Manager::instance().getPOA());
+}
+
+}  // namespace
+
+const char* middlewareLine() { return "2.0"; }
+
+RTC::ExecutionContextBase* newTickDrivenContext() { return new PassContext(); }
+
+void registerTickDrivenContext(RTC::Manager& manager) {
+  RTC::ExecutionContextFactory& factory = RTC::ExecutionContextFactory::instance();
+  factory.removeFactory("SynchExtTriggerEC");
+  factory.addFactory("SynchExtTriggerEC", coil::Creator<RTC::ExecutionContextBase, PassContext>,
+                     coil::Destructor<RTC::ExecutionContextBase, PassContext>);
+  manager.registerECFactory("SynchExtTriggerEC", createTickDriven, deleteTickDriven);
+}
+
+RTC::ExecutionContextService_ptr referenceOf(RTC::ExecutionContextBase* context) {
+  return context->getObjRef();
+}
+
+PortableServer::ServantBase* servantOf(RTC::ExecutionContextBase* context) {
+  return dynamic_cast<PortableServer::ServantBase*>(context);
+}
+
+bool waitsForTicks(RTC::ExecutionContextBase* context) {
+  return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
+}
+
+std::vector<std::string> lineManagerOptions() { return {"-o", "manager.termination_waittime:0"}; }
+
+void serveManager(RTC::Manager& manager, std::thread&) { manager.runManager(true); }
+
+void endManager(RTC::Manager& manager) {
+  RTC::Manager::terminate();
+  manager.join();
+}
+
+bool managerOutlivesItsEnd() { return false; }
+
+}  // namespace quillon
