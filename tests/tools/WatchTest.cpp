@@ -284,7 +284,13 @@ TEST_F(WatchTest, AFailedSaveEndsTheWatchWithoutPartialFiles) {
   EXPECT_FALSE(watched.timedOut);
   const std::regex said("quillon-watch: cannot write " + folder +
                         R"(/DepthRTC0-pointCloud-\d{6}\.\d{9}\.ply: File too large; saving stopped\n)");
-  EXPECT_TRUE(std::regex_match(watched.err, said)) << watched.err;
+  // omniORB's own log lines (a real 1.1.2 peer may make it report a garbled
+  // message on its endpoint) are not the watch's.
+  std::string own;
+  std::istringstream lines(watched.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, 8, "omniORB:") != 0) own += line + "\n";
+  EXPECT_TRUE(std::regex_match(own, said)) << watched.err;
   EXPECT_EQ(std::vector<std::string>(), ttest::filesIn(folder));
 }
 
