@@ -17,11 +17,15 @@ set_property(CACHE QUILLON_MIDDLEWARE PROPERTY STRINGS auto bundled openrtm)
 # include the camera and manipulator ones the plug-in does not use. It also
 # runs pkg_check_modules(OMNIORB ...) itself, so it is read inside a function,
 # and the variables it sets are taken from there one by one.
-function(_quillon_find_openrtm2 required)
-  if(required)
-    find_package(OpenRTM 2 CONFIG REQUIRED)
-  else()
+# anywhere OFF (auto) takes only a 2.0 the user pointed at (OpenRTM_DIR,
+# CMAKE_PREFIX_PATH), not one that merely sits under /opt or /usr: the
+# embedded default stays the default on a machine that has one installed.
+function(_quillon_find_openrtm2 anywhere)
+  if(anywhere)
     find_package(OpenRTM 2 CONFIG QUIET)
+  else()
+    find_package(OpenRTM 2 CONFIG QUIET NO_CMAKE_SYSTEM_PATH NO_SYSTEM_ENVIRONMENT_PATH NO_CMAKE_PACKAGE_REGISTRY
+                 NO_CMAKE_SYSTEM_PACKAGE_REGISTRY)
   endif()
   if(NOT OpenRTM_FOUND OR NOT OPENRTM_VERSION_MAJOR EQUAL 2)
     set(_openrtm2_found OFF PARENT_SCOPE)
@@ -53,7 +57,11 @@ if(QUILLON_MIDDLEWARE STREQUAL "openrtm" OR QUILLON_MIDDLEWARE STREQUAL "auto")
   if(OPENRTM_FOUND)
     set(_use_openrtm ON)
   else()
-    _quillon_find_openrtm2(OFF)
+    if(QUILLON_MIDDLEWARE STREQUAL "openrtm")
+      _quillon_find_openrtm2(ON)
+    else()
+      _quillon_find_openrtm2(OFF)
+    endif()
     set(_use_openrtm ${_openrtm2_found})
   endif()
   if(NOT _use_openrtm AND QUILLON_MIDDLEWARE STREQUAL "openrtm")
