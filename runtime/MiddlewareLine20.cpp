@@ -9,6 +9,10 @@
 #include <rtm/RTC.h>
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
+#include <rtm/ManagerConfig.h>
+#include <coil/Properties.h>
+
+#include <string>
 
 #include "runtime/ContextRelease.h"
 #include "runtime/PassContext.h"
@@ -16,6 +20,9 @@
 namespace quillon {
 
 namespace {
+
+// Set by lineManagerOptions, before the manager's init overwrites it.
+std::string endpointsGiven;
 
 RTC::ExecutionContextBase* createTickDriven() { return newTickDrivenContext(); }
 
@@ -49,7 +56,26 @@ bool waitsForTicks(RTC::ExecutionContextBase* context) {
   return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
 }
 
-std::vector<std::string> lineManagerOptions() { return {"-o", "manager.termination_waittime:0"}; }
+std::vector<std::string> lineManagerOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> options{"-o", "manager.termination_waittime:0"};
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  coil::Properties config;
+  RTC::ManagerConfig(static_cast<int>(copies.size()), argv.data()).configure(config);
+  // Only a value given in args or rtc.conf is kept; the built-in default is
+  // replaced by 1.x's empty one.
+  for (const char* key : {"corba.args", "corba.endpoints"}) {
+    const coil::Properties* node = config.findNode(key);
+    if (node == nullptr || std::string(node->getValue()).empty()) options.insert(options.end(), {"-o", std::string(key) + ":"});
+  }
+  const coil::Properties* endpoints = config.findNode("corba.endpoints");
+  endpointsGiven = endpoints == nullptr ? std::string() : endpoints->getValue();
+  return options;
+}
+
+std::string givenEndpoints(const coil::Properties&) { return endpointsGiven; }
 
 void serveManager(RTC::Manager& manager, std::thread&) { manager.runManager(true); }
 
