@@ -3,7 +3,8 @@
 // its own PassContext, which replaces the built-in "SynchExtTriggerEC" for
 // components' own contexts (taken from the global context factory) and is
 // given to createContext (which knows only registerECFactory's kinds); the
-// manager ends through terminate() and join(), which deletes it.
+// manager ends through terminate() and join(), which deletes it; its
+// built-in corba.args and corba.endpoints give way to 1.x's empty ones.
 #include "runtime/MiddlewareLine.h"
 
 #include <rtm/RTC.h>
@@ -68,7 +69,8 @@ std::vector<std::string> lineManagerOptions(const std::vector<std::string>& args
   // replaced by 1.x's empty one.
   for (const char* key : {"corba.args", "corba.endpoints"}) {
     const coil::Properties* node = config.findNode(key);
-    if (node == nullptr || std::string(node->getValue()).empty()) options.insert(options.end(), {"-o", std::string(key) + ":"});
+    if (node == nullptr || std::string(node->getValue()).empty())
+      options.insert(options.end(), {"-o", std::string(key) + ":"});
   }
   const coil::Properties* endpoints = config.findNode("corba.endpoints");
   endpointsGiven = endpoints == nullptr ? std::string() : endpoints->getValue();
