@@ -51,11 +51,12 @@ bool waitsForTicks(RTC::ExecutionContextBase* context);
 // 10000") and corba.endpoints ("all") differ from 1.x's empty ones; the
 // plug-in's manager ends at once and, where args and rtc.conf leave those
 // two unset, gets 1.x's: the plug-in's call time-out and the ORB's own
-// choice of address. None on 1.x.
+// choice of address. None on 1.x (1.2 only notes corba.endpoints).
 std::vector<std::string> lineManagerOptions(const std::vector<std::string>& args);
 
-// corba.endpoints as args and rtc.conf gave it to the manager: 2.0's manager
-// writes the addresses its ORB chose back into config, 1.x's leaves it.
+// corba.endpoints as args and rtc.conf gave it to the manager: 1.2's and
+// 2.0's managers write the addresses their ORB chose back into config (read
+// in lineManagerOptions, before init), 1.1's leaves it.
 std::string givenEndpoints(const coil::Properties& config);
 
 // Serves an activated manager's ORB. 1.x: on server, a thread of the
