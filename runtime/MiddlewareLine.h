@@ -69,7 +69,8 @@ void serveManager(RTC::Manager& manager, std::thread& server);
 // Ends a manager that serveManager serves: 1.x's shutdown() (which may
 // throw; the server then still runs), after which the caller joins the
 // server; 2.0's terminate() and join(), which deletes the manager: nothing
-// may use it any more.
+// may use it any more (its names are unbound before, and a failed unbind is
+// rethrown after the join, as 1.x's shutdown() throws it).
 void endManager(RTC::Manager& manager);
 
 // Whether the manager is still there after endManager (1.x), so that a

@@ -3,7 +3,11 @@
 // its own PassContext, which replaces the built-in "SynchExtTriggerEC" for
 // components' own contexts (taken from the global context factory) and is
 // given to createContext (which knows only registerECFactory's kinds); the
-// manager ends through terminate() and join(), which deletes it; its
+// manager ends through terminate() and join(), which deletes it. terminate()
+// runs the manager's shutdown() on a thread of its own that catches nothing,
+// so an unbind that fails there (a name removed by someone else, a naming
+// service gone or silent) ends the process: the names are unbound first on
+// the caller's thread, where the failure can be caught and reported. Its
 // built-in corba.args and corba.endpoints give way to 1.x's empty ones.
 #include "runtime/MiddlewareLine.h"
 
@@ -11,9 +15,12 @@
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
 #include <rtm/ManagerConfig.h>
+#include <rtm/NamingManager.h>
 #include <coil/Properties.h>
 
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "runtime/ContextRelease.h"
 #include "runtime/PassContext.h"
@@ -82,8 +89,23 @@ std::string givenEndpoints(const coil::Properties&) { return endpointsGiven; }
 void serveManager(RTC::Manager& manager, std::thread&) { manager.runManager(true); }
 
 void endManager(RTC::Manager& manager) {
+  std::exception_ptr failure;
+  RTC::NamingManager* naming = manager.getNaming();
+  if (naming != nullptr) {
+    try {
+      naming->unbindAll();
+    } catch (...) {
+      failure = std::current_exception();
+      // As 1.1's shutdown() does, the first failed unbind ends the unbinding:
+      // shutdown() is left no naming service to unbind on again. The naming
+      // services' entries are owned by the manager, which ends with the process.
+      std::vector<RTC::NamingService*> dropped;
+      dropped.swap(naming->getNameServices());
+    }
+  }
   RTC::Manager::terminate();
   manager.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool managerOutlivesItsEnd() { return false; }
