@@ -107,7 +107,7 @@ ManagerGuard::~ManagerGuard() {
 RTC::Manager* ManagerGuard::init(std::vector<std::string> args) {
   const std::vector<std::string> options = ownShutdownOptions();
   args.insert(args.end(), options.begin(), options.end());
-  const std::vector<std::string> lineOptions = lineManagerOptions();
+  const std::vector<std::string> lineOptions = lineManagerOptions(args);
   args.insert(args.end(), lineOptions.begin(), lineOptions.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);

@@ -61,7 +61,7 @@ void reportPublishedEndpoints(RTC::Manager& manager) {
   const coil::Properties& config = manager.getConfig();
   const std::string line = quillon::severalInterfacesLine(
       quillon::networkInterfaces(),
-      quillon::endpointsChosen(config.getProperty("corba.endpoints"), config.getProperty("corba.endpoint"),
+      quillon::endpointsChosen(quillon::givenEndpoints(config), config.getProperty("corba.endpoint"),
                                config.getProperty("corba.args")),
       published);
   if (!line.empty()) quillon::printLine(" - ManagerRunner: " + line);

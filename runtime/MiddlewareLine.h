@@ -9,6 +9,7 @@
 
 #include <rtm/ExecutionContextBase.h>
 #include <rtm/Manager.h>
+#include <coil/Properties.h>
 
 #include <string>
 #include <thread>
@@ -44,10 +45,19 @@ PortableServer::ServantBase* servantOf(RTC::ExecutionContextBase* context);
 // (ExtTrigExecutionContext): it ends only at a tick after the stop.
 bool waitsForTicks(RTC::ExecutionContextBase* context);
 
-// Manager options of the line's own, after ownShutdownOptions(): 2.0 waits
-// manager.termination_waittime (0.5 s) in every join(); the plug-in's
-// manager ends at once ("-o manager.termination_waittime:0"). None on 1.x.
-std::vector<std::string> lineManagerOptions();
+// Manager options of the line's own, after ownShutdownOptions(), for a
+// manager started with args: 2.0 waits manager.termination_waittime (0.5 s)
+// in every join(), and its built-in corba.args ("-ORBclientCallTimeOutPeriod
+// 10000") and corba.endpoints ("all") differ from 1.x's empty ones; the
+// plug-in's manager ends at once and, where args and rtc.conf leave those
+// two unset, gets 1.x's: the plug-in's call time-out and the ORB's own
+// choice of address. None on 1.x (1.2 only notes corba.endpoints).
+std::vector<std::string> lineManagerOptions(const std::vector<std::string>& args);
+
+// corba.endpoints as args and rtc.conf gave it to the manager: 1.2's and
+// 2.0's managers write the addresses their ORB chose back into config (read
+// in lineManagerOptions, before init), 1.1's leaves it.
+std::string givenEndpoints(const coil::Properties& config);
 
 // Serves an activated manager's ORB. 1.x: on server, a thread of the
 // caller's that runs the ORB and then joins the manager (1.1's

@@ -43,7 +43,9 @@ bool waitsForTicks(RTC::ExecutionContextBase* context) {
   return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
 }
 
-std::vector<std::string> lineManagerOptions() { return {}; }
+std::vector<std::string> lineManagerOptions(const std::vector<std::string>&) { return {}; }
+
+std::string givenEndpoints(const coil::Properties& config) { return config.getProperty("corba.endpoints"); }
 
 void serveManager(RTC::Manager& manager, std::thread& server) {
   // A reference of the thread's own: it may reach run() only after

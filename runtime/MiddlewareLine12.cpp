@@ -9,6 +9,10 @@
 #include <rtm/RTC.h>
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
+#include <rtm/ManagerConfig.h>
+#include <coil/Properties.h>
+
+#include <string>
 
 #include "runtime/ContextRelease.h"
 #include "runtime/ManagerGuard.h"
@@ -17,6 +21,9 @@
 namespace quillon {
 
 namespace {
+
+// Set by lineManagerOptions, before the manager's init overwrites it.
+std::string endpointsGiven;
 
 RTC::ExecutionContextBase* createTickDriven() { return newTickDrivenContext(); }
 
@@ -50,7 +57,19 @@ bool waitsForTicks(RTC::ExecutionContextBase* context) {
   return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
 }
 
-std::vector<std::string> lineManagerOptions() { return {}; }
+std::vector<std::string> lineManagerOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  coil::Properties config;
+  RTC::ManagerConfig(static_cast<int>(copies.size()), argv.data()).configure(config);
+  const coil::Properties* endpoints = config.findNode("corba.endpoints");
+  endpointsGiven = endpoints == nullptr ? std::string() : endpoints->getValue();
+  return {};
+}
+
+std::string givenEndpoints(const coil::Properties&) { return endpointsGiven; }
 
 void serveManager(RTC::Manager& manager, std::thread& server) {
   // A reference of the thread's own: it may reach run() only after

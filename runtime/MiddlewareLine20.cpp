@@ -7,15 +7,19 @@
 // runs the manager's shutdown() on a thread of its own that catches nothing,
 // so an unbind that fails there (a name removed by someone else, a naming
 // service gone or silent) ends the process: the names are unbound first on
-// the caller's thread, where the failure can be caught and reported.
+// the caller's thread, where the failure can be caught and reported. Its
+// built-in corba.args and corba.endpoints give way to 1.x's empty ones.
 #include "runtime/MiddlewareLine.h"
 
 #include <rtm/RTC.h>
 #include <rtm/ExtTrigExecutionContext.h>
 #include <rtm/Manager.h>
+#include <rtm/ManagerConfig.h>
 #include <rtm/NamingManager.h>
+#include <coil/Properties.h>
 
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "runtime/ContextRelease.h"
@@ -24,6 +28,9 @@
 namespace quillon {
 
 namespace {
+
+// Set by lineManagerOptions, before the manager's init overwrites it.
+std::string endpointsGiven;
 
 RTC::ExecutionContextBase* createTickDriven() { return newTickDrivenContext(); }
 
@@ -57,7 +64,27 @@ bool waitsForTicks(RTC::ExecutionContextBase* context) {
   return dynamic_cast<RTC::ExtTrigExecutionContext*>(context) != nullptr;
 }
 
-std::vector<std::string> lineManagerOptions() { return {"-o", "manager.termination_waittime:0"}; }
+std::vector<std::string> lineManagerOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> options{"-o", "manager.termination_waittime:0"};
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  coil::Properties config;
+  RTC::ManagerConfig(static_cast<int>(copies.size()), argv.data()).configure(config);
+  // Only a value given in args or rtc.conf is kept; the built-in default is
+  // replaced by 1.x's empty one.
+  for (const char* key : {"corba.args", "corba.endpoints"}) {
+    const coil::Properties* node = config.findNode(key);
+    if (node == nullptr || std::string(node->getValue()).empty())
+      options.insert(options.end(), {"-o", std::string(key) + ":"});
+  }
+  const coil::Properties* endpoints = config.findNode("corba.endpoints");
+  endpointsGiven = endpoints == nullptr ? std::string() : endpoints->getValue();
+  return options;
+}
+
+std::string givenEndpoints(const coil::Properties&) { return endpointsGiven; }
 
 void serveManager(RTC::Manager& manager, std::thread&) { manager.runManager(true); }
 
