@@ -75,14 +75,10 @@ class Host {
   qtest::BackgroundProcess process_;
 };
 
-// The time-out of a manager whose rtc.conf sets none: the plug-in's 5 s on
-// 1.x; on 2.0 the middleware's own default corba.args carries
-// -ORBclientCallTimeOutPeriod 10000, which wins over the plug-in's default.
-std::string defaultTimeoutMs() { return std::string(QUILLON_TEST_LINE) == "2.0" ? "10000" : "5000"; }
-
-// The issue as a user meets it, with the default time-out: the spawn's
-// registration waits that long on the stopped naming service, then the host
-// steps and quits.
+// The issue as a user meets it, with the plug-in's default time-out (also on
+// 2.0, whose own default corba.args the plug-in replaces by 1.x's empty one):
+// the spawn's registration waits 5 s on the stopped naming service, then the
+// host steps and quits.
 TEST(NamingTimeout, ASpawnWaitsOnlyTheTimeOutForAStoppedNamingService) {
   qtest::NameServer names;
   Host host(names.address(), "");
@@ -98,7 +94,7 @@ TEST(NamingTimeout, ASpawnWaitsOnlyTheTimeOutForAStoppedNamingService) {
                             " - Registering RTC(Gyro) in RTCHolder", " - Starting RobotRTC(Gyro)",
                             " - Stopping RobotRTC(Gyro)", " - ManagerRunner::svc() ends.", "exiting v_repEnd"}));
   const std::string::size_type line = timedLine(out, " --- createComponent took ",
-                                                namingTail(names.address(), defaultTimeoutMs(), "GyroRTC0 may be missing there."));
+                                                namingTail(names.address(), "5000", "GyroRTC0 may be missing there."));
   ASSERT_NE(line, std::string::npos) << out;
   EXPECT_LT(line, out.find(" - Registering RTC(Gyro) in RTCHolder"));
 }
